@@ -1,0 +1,20 @@
+# add_node_test(NAME <name> FILES <test files...> LABELS <labels...> [DISPLAY] [TIMEOUT <s>])
+# Registers a Node test-runner suite with ctest. DISPLAY runs it under its own Xvfb server.
+# The suites find the build through TARION2_BUILD_DIR and the sources through TARION2_SOURCE_DIR.
+function(add_node_test)
+    cmake_parse_arguments(ARG "DISPLAY" "NAME;TIMEOUT" "FILES;LABELS" ${ARGN})
+    find_program(NODE_EXECUTABLE node REQUIRED)
+    set(command ${NODE_EXECUTABLE} --test --test-reporter=spec ${ARG_FILES})
+    if(ARG_DISPLAY)
+        find_program(XVFB_RUN xvfb-run REQUIRED)
+        set(command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${command})
+    endif()
+    add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 600)
+    endif()
+    set_tests_properties(${ARG_NAME} PROPERTIES
+        LABELS "${ARG_LABELS}"
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "TARION2_BUILD_DIR=${PROJECT_BINARY_DIR};TARION2_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

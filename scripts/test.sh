@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every test: the whole suite on the dev build, then the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+status=0
+"$root/scripts/setup.sh" dev
+ctest --preset dev || status=1
+"$root/scripts/setup.sh" asan
+ctest --preset asan || status=1
+exit $status
