@@ -1,11 +1,13 @@
 // Installs the build with `cmake --install` and builds and unpacks the Debian package, and
-// checks that both put the program, its engine module, the desktop files and every icon in place.
+// checks that both put the program, its engine module, the desktop files and every icon in place,
+// and that the unpacked program starts with its engine under the identifier docks look for.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { pngHeader } from './png.mjs';
 
 const env = process.env;
@@ -24,10 +26,10 @@ const PNG_ICONS = [
 ];
 const SCALABLE_ICON = `share/icons/hicolor/scalable/apps/${appId}.svg`;
 
-function withTempDir(use) {
+async function withTempDir(use) {
   const dir = mkdtempSync(join(tmpdir(), 'tarion2-package-'));
   try {
-    return use(dir);
+    return await use(dir);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -52,13 +54,44 @@ function assertInstalled(prefix) {
   assert.match(readFileSync(join(prefix, SCALABLE_ICON), 'utf8'), /^<svg /);
 }
 
+// Visible windows whose class is exactly the identifier (the match is a regular expression).
+function windowsOfClass() {
+  const pattern = `^${appId.replaceAll('.', '\\.')}$`;
+  const search = spawnSync('xdotool', ['search', '--onlyvisible', '--class', pattern], { encoding: 'utf8' });
+  return search.stdout.split('\n').filter(Boolean);
+}
+
+// Starts the program installed below `prefix` and waits for its window and its engine module,
+// which it finds relative to its own location.
+async function assertStartsWithEngine(prefix) {
+  const program = spawn(join(prefix, PROGRAM), [], { stdio: 'ignore' });
+  const exited = new Promise((resolve) => program.once('exit', resolve));
+  try {
+    const module = join(prefix, MODULE);
+    let state = { window: false, engine: false };
+    for (let waited = 0; waited < 30_000 && !(state.window && state.engine); waited += 250) {
+      assert.deepEqual([program.exitCode, program.signalCode], [null, null], 'the installed program ended early');
+      await sleep(250);
+      state = {
+        window: windowsOfClass().length > 0,
+        engine: readFileSync(`/proc/${program.pid}/maps`, 'utf8').includes(module),
+      };
+    }
+    assert.deepEqual(state, { window: true, engine: true },
+      `a visible window of class ${appId} and ${module} loaded`);
+  } finally {
+    program.kill('SIGTERM');
+    await exited;
+  }
+}
+
 test('cmake --install puts every file in its place under the prefix', () => withTempDir((dir) => {
   const prefix = join(dir, 'usr');
   run('cmake', ['--install', buildDir, '--prefix', prefix]);
   assertInstalled(prefix);
 }));
 
-test('the Debian package holds every file and depends on the engine', () => withTempDir((dir) => {
+test('the Debian package holds every file, depends on the engine and its program starts', () => withTempDir(async (dir) => {
   run('cpack', ['--config', join(buildDir, 'CPackConfig.cmake'), '-B', dir]);
   const debs = readdirSync(dir).filter((name) => name.endsWith('.deb'));
   assert.equal(debs.length, 1, `one package expected, found ${debs.join(', ')}`);
@@ -75,4 +108,5 @@ test('the Debian package holds every file and depends on the engine', () => with
   const root = join(dir, 'root');
   run('dpkg-deb', ['--extract', deb, root]);
   assertInstalled(join(root, 'usr'));
+  await assertStartsWithEngine(join(root, 'usr'));
 }));
