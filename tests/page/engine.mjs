@@ -14,6 +14,8 @@
 //                                      { dragenter, dragover, drop }: which ones the page cancelled
 //     dropFileNatively(path, selector) (capability nativeFileDrop) drop through the engine itself
 //     click(selector), fill(selector, text), press(selector, key)
+//                                      CSS selectors; keys by their DOM `key` name
+//                                      ('Enter', ' ', 'ArrowRight', 'Home', ...)
 //     element(selector) -> { text, className, disabled, value }
 //     evaluate(fn, ...args)            run fn's source in the page with JSON arguments and
 //                                      return its JSON result (awaited when it is a promise)

@@ -101,7 +101,7 @@ pageTest('tabs switch the visible character panel and announce the selected tab'
     ['tab', 'tab', 'tab', 'tab']);
   assert.deepEqual(await page.evaluate(tabState), expectedTabs(0), '키니 is active at start');
   await page.fill('#level', '42');
-  await page.click('text=✨ 프레아');
+  await page.click('#tab-prea');
   assert.deepEqual(await page.evaluate(tabState), expectedTabs(2));
   await page.evaluate(() => switchChar('sharin'));
   assert.deepEqual(await page.evaluate(tabState), expectedTabs(3));
