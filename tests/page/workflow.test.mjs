@@ -5,7 +5,7 @@ import {
   COOK_AT, FAME_AT, MONEY_AT, RECORDS, STORED, buildSave, fieldId, statAt, statEdits, typicalSave, u32, withBytes,
 } from './fixture.mjs';
 import {
-  chooseSave, fillForm, formValues, load, pageTest, saveAndDownload, saveRefused, status, waitForRead,
+  chooseSave, fillForm, formValues, load, pageTest, saveAndDownload, status, waitForRead,
 } from './harness.mjs';
 
 const CHARACTERS = ['kini', 'ron', 'prea', 'sharin'];
@@ -13,9 +13,6 @@ const STATS = ['level', 'exp', 'str', 'mag', 'def', 'acc'];
 const ALL_FOUND = { text: '✅ 파일 로드 완료! (키니 + 론 + 프레아 + 샤린 모두 감지)', kind: 'ok' };
 const LOADED_ALL = { text: '✅ 값을 성공적으로 불러왔습니다! / 캐릭터: 키니, 론, 프레아, 샤린', kind: 'ok' };
 const SAVED = { text: '✅ 파일 저장 완료! 다운로드를 확인하세요.', kind: 'ok' };
-const CHOOSE_FIRST = { text: '먼저 파일을 선택하세요!', kind: 'err' };
-const LOAD_FIRST = { text: "먼저 '값 불러오기'를 클릭하세요!", kind: 'err' };
-const MONEY_RANGE = { text: '돈은 0~9,999,999 범위여야 합니다!', kind: 'err' };
 
 // Form texts showing STORED, as Load should fill them.
 function storedTexts() {
@@ -24,14 +21,6 @@ function storedTexts() {
     for (const stat of STATS) texts[fieldId(character, stat)] = String(STORED[character][stat]);
   }
   return texts;
-}
-
-// Loads the typical save and its values; returns the bytes and the path chosen.
-async function openTypical(page, name = 'slot1.sav') {
-  const original = typicalSave();
-  const path = await chooseSave(page, original, name);
-  assert.deepEqual(await load(page), LOADED_ALL);
-  return { original, path };
 }
 
 pageTest('choose, load, edit and save: the download is the loaded file with the edits only', async page => {
