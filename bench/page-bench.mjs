@@ -1,7 +1,7 @@
 // Benchmark of the editor page in a real engine (TARION2_PAGE_ENGINE, default headless Chromium):
 // for save images of 4 KB, 1 MB, 16 MB and 64 MB, the median time from a file chosen to the
 // load status, and from pressing Save to the finished download; and, in the page, the time of
-// locating the four records plus the read pass.
+// locating the four records plus the read pass, first on the fresh page and then once more.
 // Usage: node bench/page-bench.mjs [runs]   (default 7)
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -63,13 +63,14 @@ async function measure(engine, path) {
     await page.chooseFile(path);
     const load = await page.evaluate(() => window.benchLoad);
     const locate = await page.evaluate(locateAndRead);
+    const locateAgain = await page.evaluate(locateAndRead);
     await page.click('.btn-load');
     await page.fill('#money', '1000');   // random bytes hold money beyond its range
     const start = performance.now();
     await page.click('#saveBtn');
     const download = await page.nextDownload(120000);
     const save = performance.now() - start;
-    return { load, save, locate, bytes: download.bytes.length };
+    return { load, save, locate, locateAgain, bytes: download.bytes.length };
   } finally {
     await page.close();
   }
@@ -79,7 +80,7 @@ const dir = mkdtempSync(join(tmpdir(), 'tarion2-bench-'));
 const engine = await openEngine();
 try {
   console.log(`engine ${engineName}, ${runs} runs per size, medians in ms`);
-  console.log('size    chosen->status  save->download  locate+read (in page)');
+  console.log('size    chosen->status  save->download  locate+read  again (in page, warm)');
   for (const [label, size] of SIZES) {
     const path = join(dir, `bench-${size}.sav`);
     writeFileSync(path, benchImage(size));
@@ -90,7 +91,7 @@ try {
       results.push(result);
     }
     const fmt = key => median(results.map(r => r[key])).toFixed(1).padStart(14);
-    console.log(`${label.padEnd(6)}${fmt('load')}  ${fmt('save')}  ${fmt('locate')}`);
+    console.log(`${label.padEnd(6)}${fmt('load')}  ${fmt('save')}  ${fmt('locate')}${fmt('locateAgain')}`);
     rmSync(path);
   }
 } finally {
