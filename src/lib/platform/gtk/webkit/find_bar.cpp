@@ -40,7 +40,7 @@ FindBar::FindBar(const WebViewParts& parts)
     gtk_widget_set_halign(bar_, GTK_ALIGN_END);
     gtk_widget_set_valign(bar_, GTK_ALIGN_START);
     gtk_overlay_add_overlay(parts.overlay, bar_);
-    gtk_widget_show_all(bar_);
+    gtk_widget_show(entry_);
 
     WebKitWebView* view = view_;
     g_signal_connect(entry_, "search-changed", G_CALLBACK(search), view);
@@ -58,9 +58,12 @@ FindBar::FindBar(const WebViewParts& parts)
                      }),
                      entry_);
     // Closing the bar (Esc or its close button) clears the highlights and returns to the page.
+    // The bar is hidden outright: over the web view, its closing animation leaves a grey
+    // patch behind.
     g_signal_connect(bar_, "notify::search-mode-enabled",
                      G_CALLBACK(+[](GtkSearchBar* bar, GParamSpec*, gpointer page) {
                          if (!gtk_search_bar_get_search_mode(bar)) {
+                             gtk_widget_hide(GTK_WIDGET(bar));
                              webkit_find_controller_search_finish(finder(page));
                              gtk_widget_grab_focus(GTK_WIDGET(page));
                          }
@@ -69,6 +72,7 @@ FindBar::FindBar(const WebViewParts& parts)
 }
 
 void FindBar::open() {
+    gtk_widget_show(bar_);
     gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
     gtk_widget_grab_focus(entry_); // selects the last search, ready to be replaced
     search(GTK_SEARCH_ENTRY(entry_), view_);

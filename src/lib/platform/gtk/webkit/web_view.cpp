@@ -16,7 +16,6 @@ WebKitSettings* page_settings() {
         "enable-javascript", TRUE,
         "enable-developer-extras", FALSE,
         "enable-back-forward-navigation-gestures", FALSE,
-        "javascript-can-open-windows-automatically", FALSE,
         nullptr);
 }
 
