@@ -12,6 +12,7 @@ export const program = join(buildDir, 'bin', 'tarion2');
 export const engineModule = join(buildDir, 'lib', 'tarion2', 'tarion2-webkit.so');
 export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.so');
 export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
+export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
 export const appId = 'io.github.tarion2.Tarion2';
 const sessionBusConfig = new URL('./helpers/session-bus.conf', import.meta.url).pathname;
 
@@ -48,7 +49,7 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
   for (const [name, value] of Object.entries(env)) if (value === undefined) delete childEnv[name];
   const [file, ...args] = command(['dbus-run-session', `--config-file=${sessionBusConfig}`, '--', program]);
   // Its own process group, so stopping it takes the session bus and the engine's processes too.
-  const child = spawn(file, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const child = spawn(file, args, { env: childEnv, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
 
   let stderr = '';
   let stdout = '';
@@ -68,6 +69,7 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
     exited,
     get stderr() { return stderr; },
     get stdout() { return stdout; }, // GLib's debug log goes here
+    tell(line) { child.stdin.write(`${line}\n`); }, // to the command that wraps the program
     probeLines(kind) {
       const prefix = `tarion2-probe: ${kind} `;
       return stderr.slice(0, stderr.lastIndexOf('\n') + 1).split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));

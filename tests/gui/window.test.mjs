@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import {
-  appId, makeHome, launch, waitForWindow, windowsTitled, windowSize, property, xdotool, closeWindow,
+  appId, fakePortal, makeHome, launch, waitForWindow, windowsTitled, windowSize, property, xdotool, closeWindow,
   capture, capturePainted, waitForCapture, sameImage, shareOfColour, sleep,
 } from './app.mjs';
 
@@ -120,6 +120,19 @@ describe('the main window', { timeout: 240000 }, () => {
   });
 });
 
+describe('on a scaled desktop', { timeout: 60000 }, () => {
+  it('the 800 × 600 logical pixels take twice as many physical pixels at scale 2', async () => {
+    const home = makeHome();
+    const app = launch({ env: { ...home.env, GDK_SCALE: '2' } });
+    try {
+      assert.deepEqual(windowSize(await waitForWindow('tarion2')), { width: 1600, height: 1200 });
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+});
+
 describe('closing from the page', { timeout: 60000 }, () => {
   it("window.close() ends the program with exit code 0", async () => {
     const home = makeHome();
@@ -134,30 +147,31 @@ describe('closing from the page', { timeout: 60000 }, () => {
   });
 });
 
-describe('the colour scheme', { timeout: 180000 }, () => {
-  // The desktop preference through GSettings' key file, as a desktop without the portal has it.
+describe('the colour scheme', { timeout: 300000 }, () => {
+  // The preference as GSettings keeps it (its key file here) and as the settings portal gives
+  // it (1 dark, 2 light, 0 none; contrast 1 high; "-" a portal that lacks the key).
   function writeSettings(home, { scheme, highContrast }) {
     const file = join(home.env.XDG_CONFIG_HOME, 'glib-2.0', 'settings', 'keyfile');
     mkdirSync(dirname(file), { recursive: true });
     writeFileSync(file, `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n\n` +
                         `[org/gnome/desktop/a11y/interface]\nhigh-contrast=${highContrast}\n`);
   }
-  const darkMedia = `const query = matchMedia('(prefers-color-scheme: dark)');
-    if (query.matches || !${'WAIT'}) return query.matches ? 'dark' : 'light';
-    return await new Promise((done) => query.addEventListener('change', () => done(query.matches ? 'dark' : 'light')));`;
+  // The page's view; with `waitForChange` it answers only once the preference changes.
+  const pageScheme = (waitForChange) => `
+    const query = matchMedia('(prefers-color-scheme: dark)');
+    if (${waitForChange}) await new Promise((done) => query.addEventListener('change', done, { once: true }));
+    return query.matches ? 'dark' : 'light';`;
 
-  async function pageScheme(settings, { change } = {}) {
+  async function schemeSeen({ settings, portal, change }) {
     const home = makeHome();
     writeSettings(home, settings);
-    const app = launch({ env: { ...home.env, GSETTINGS_BACKEND: 'keyfile' },
-                         script: darkMedia.replace('WAIT', String(Boolean(change))) });
+    const command = portal ? (argv) => [...argv.slice(0, -1), fakePortal, portal.scheme, portal.contrast, '--', argv.at(-1)]
+                           : undefined;
+    const app = launch({ env: { ...home.env, GSETTINGS_BACKEND: 'keyfile' }, script: pageScheme(Boolean(change)), command });
     try {
-      await waitForWindow('tarion2');
-      if (change) {
-        await app.waitForProbe('loaded');
-        await sleep(1000);
-        writeSettings(home, change);
-      }
+      await app.waitForProbe('loaded');
+      if (change?.settings) writeSettings(home, change.settings);
+      if (change?.portal) app.tell(change.portal);
       return (await app.waitForProbe('result'))[0];
     } finally {
       await app.stop();
@@ -165,20 +179,25 @@ describe('the colour scheme', { timeout: 180000 }, () => {
     }
   }
 
-  for (const [settings, expected] of [
-    [{ scheme: 'prefer-dark', highContrast: false }, 'dark'],
-    [{ scheme: 'prefer-dark', highContrast: true }, 'light'],
-    [{ scheme: 'prefer-light', highContrast: false }, 'light'],
-    [{ scheme: 'default', highContrast: false }, 'light'],
+  const light = { scheme: 'default', highContrast: false };
+  const dark = { scheme: 'prefer-dark', highContrast: false };
+  for (const [name, setup, expected] of [
+    ['GSettings prefers dark', { settings: dark }, 'dark'],
+    ['GSettings prefers dark under high contrast', { settings: { ...dark, highContrast: true } }, 'light'],
+    ['GSettings prefers light', { settings: { ...dark, scheme: 'prefer-light' } }, 'light'],
+    ['GSettings has no preference', { settings: light }, 'light'],
+    ['the portal prefers dark over GSettings', { settings: light, portal: { scheme: '1', contrast: '0' } }, 'dark'],
+    ['the portal prefers light over GSettings', { settings: dark, portal: { scheme: '2', contrast: '0' } }, 'light'],
+    ['the portal prefers dark under high contrast', { settings: light, portal: { scheme: '1', contrast: '1' } }, 'light'],
+    ['the portal prefers dark and lacks the contrast key', { settings: light, portal: { scheme: '1', contrast: '-' } }, 'dark'],
+    ['GSettings changes to dark while running', { settings: light, change: { settings: dark } }, 'dark'],
+    ['the portal changes to dark while running',
+     { settings: light, portal: { scheme: '0', contrast: '0' }, change: { portal: 'color-scheme 1' } }, 'dark'],
+    ['the portal turns high contrast on while running',
+     { settings: light, portal: { scheme: '1', contrast: '0' }, change: { portal: 'contrast 1' } }, 'light'],
   ]) {
-    it(`is ${expected} for ${settings.scheme}${settings.highContrast ? ' under high contrast' : ''}`, async () => {
-      assert.equal(await pageScheme(settings), expected);
+    it(`is ${expected} when ${name}`, async () => {
+      assert.equal(await schemeSeen(setup), expected);
     });
   }
-
-  it('follows a change while running', async () => {
-    const result = await pageScheme({ scheme: 'default', highContrast: false },
-                                    { change: { scheme: 'prefer-dark', highContrast: false } });
-    assert.equal(result, 'dark');
-  });
 });
