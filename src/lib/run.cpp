@@ -1,16 +1,24 @@
 #include "run.hpp"
 
+#include <exception>
 #include <ostream>
+#include <string>
 
 namespace tarion2 {
 
 int run(platform::Shell& shell, std::ostream& diagnostics) {
-    const auto status = shell.run(main_window);
-    if (!status) {
-        diagnostics << "running the application failed: " << status.error().message << '\n';
-        return exit_start_failure;
+    std::string failure;
+    try {
+        const auto status = shell.run(main_window);
+        if (status) {
+            return exit_success;
+        }
+        failure = status.error().message;
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
-    return exit_success;
+    diagnostics << "running the application failed: " << failure << '\n';
+    return exit_start_failure;
 }
 
 } // namespace tarion2

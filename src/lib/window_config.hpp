@@ -12,7 +12,6 @@ struct WindowConfig {
     int width;  // logical pixels, the desktop's scale factor is applied on top
     int height;
     bool resizable;
-    bool create_at_start;
 };
 
 // The custom scheme and host of the application-local origin: WebKitGTK cannot intercept
@@ -27,7 +26,6 @@ inline constexpr WindowConfig main_window{
     .width = 800,
     .height = 600,
     .resizable = true,
-    .create_at_start = true,
 };
 
 } // namespace tarion2

@@ -83,9 +83,6 @@ public:
         // Docks match the window to the desktop file by its class, which is the identifier too.
         gdk_set_program_class(std::string(identity::app_id).c_str());
         follow_desktop_theme();
-        if (!config.create_at_start) {
-            return Done{};
-        }
         GtkWidget* window = create_window(config);
         if (!attach_web_view(window, config)) {
             // The failure is recorded; with no window left the process ends.
