@@ -121,6 +121,13 @@ export function windowsTitled(title) {
   }
 }
 
+export async function waitFor(condition, what, timeout = 20000) {
+  for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
+    if (condition()) return;
+  }
+  throw new Error(`${what}: not seen within ${timeout} ms`);
+}
+
 export async function waitForWindow(title, timeout = 30000) {
   for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
     const found = windowsTitled(title);

@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   program, engineModule, makeHome, launch, waitForWindow, windowsTitled, property, xdotool, closeWindow, capture,
-  waitForCapture, shareOfColour, sleep,
+  waitForCapture, waitFor, shareOfColour,
 } from './app.mjs';
 
 describe('without a display', () => {
@@ -107,13 +107,6 @@ async function findLink(dialog) {
 }
 
 const linkBlue = '#1B6ACB'; // GTK's default link colour
-
-async function waitFor(condition, what, timeout = 20000) {
-  for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
-    if (condition()) return;
-  }
-  throw new Error(`${what}: not seen within ${timeout} ms`);
-}
 
 describe('with a data folder that cannot be created', { timeout: 120000 }, () => {
   for (const debug of [false, true]) {

@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import {
   appId, fakePortal, makeHome, launch, waitForWindow, windowsTitled, windowSize, property, xdotool, closeWindow,
-  capture, capturePainted, waitForCapture, sameImage, shareOfColour, sleep,
+  capture, capturePainted, waitForCapture, waitFor, sameImage, shareOfColour,
 } from './app.mjs';
 
 const pagePath = join(process.env.TARION2_SOURCE_DIR, 'web', 'index.html');
@@ -111,6 +111,15 @@ describe('the main window', { timeout: 240000 }, () => {
     await waitForCapture(window, (image) => !sameImage(image, initial), 'the find bar');
     xdotool('key', 'Escape');
     await waitForCapture(window, (image) => sameImage(image, initial), 'the page without the find bar');
+  });
+
+  it('Ctrl+P opens the print dialog', async () => {
+    xdotool('key', 'ctrl+p');
+    const dialog = await waitForWindow('Print');
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', 'Escape');
+    await waitFor(() => windowsTitled('Print').length === 0, 'the print dialog closing');
+    restPointer();
   });
 
   it('ends the program with exit code 0 when closed', async () => {
