@@ -10,7 +10,11 @@ install_missing_debian_packages() {
     local wanted missing=() pkg
     wanted=$(sed -e 's/#.*//' "$root/scripts/apt-packages.txt" | awk 'NF { print $1 }')
     for pkg in $wanted; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' && continue
+        # A program of that name already on the PATH counts too: NodeSource's nodejs carries
+        # npm and conflicts with Debian's npm package.
+        command -v "$pkg" >/dev/null && continue
+        missing+=("$pkg")
     done
     ((${#missing[@]})) || return 0
     local as_root=()

@@ -1,0 +1,108 @@
+// The GTK 3 backend of the window shell.
+#include "../shell.hpp"
+#include "engine_loader.hpp"
+#include "identity.hpp"
+#include "missing_engine_dialog.hpp"
+#include "theme.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace tarion2::platform::gtk {
+
+namespace {
+
+constexpr const char* icon_resource = "/io/github/tarion2/icon-32.png";
+
+void set_identity() {
+    const std::string app_id(identity::app_id);
+    g_set_prgname(app_id.c_str()); // also the window class name and the Wayland app id
+    g_set_application_name(std::string(identity::name).c_str());
+}
+
+std::string display_failure() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (display == nullptr && wayland == nullptr) {
+        return "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+    return std::string("cannot open the display ") + (wayland != nullptr ? wayland : display);
+}
+
+GtkWidget* create_window(const WindowConfig& config) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), std::string(config.title).c_str());
+    gtk_window_set_role(GTK_WINDOW(window), std::string(config.label).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+    gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
+    GError* error = nullptr;
+    GdkPixbuf* icon = gdk_pixbuf_new_from_resource(icon_resource, &error);
+    if (icon != nullptr) {
+        gtk_window_set_icon(GTK_WINDOW(window), icon);
+        g_object_unref(icon);
+    } else {
+        g_debug("cannot load the window icon: %s", error->message);
+        g_error_free(error);
+    }
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show(window);
+    return window;
+}
+
+// Fills the window with the web view, or says why it cannot; the caller discards the window
+// on failure.
+bool attach_web_view(GtkWidget* window, const WindowConfig& config) {
+    const auto attach = load_engine();
+    if (!attach) {
+        g_debug("cannot load the web view engine: %s", attach.error().message.c_str());
+        show_missing_engine_dialog();
+        return false;
+    }
+    gchar* data_dir = g_build_filename(g_get_user_data_dir(), std::string(identity::app_id).c_str(), nullptr);
+    // WebKitGTK carries on silently without its folder, so the host makes sure it exists.
+    const bool created = g_mkdir_with_parents(data_dir, 0700) == 0;
+    if (created) {
+        attach.value()(GTK_WINDOW(window), data_dir, std::string(config.start_url).c_str());
+    } else {
+        g_debug("cannot create the data folder %s: %s", data_dir, g_strerror(errno));
+    }
+    g_free(data_dir);
+    return created;
+}
+
+class GtkShell final : public Shell {
+public:
+    Status run(const WindowConfig& config) override {
+        set_identity();
+        if (!gtk_init_check(nullptr, nullptr)) {
+            return Error{display_failure()};
+        }
+        // Docks match the window to the desktop file by its class, which is the identifier too.
+        gdk_set_program_class(std::string(identity::app_id).c_str());
+        follow_desktop_theme();
+        GtkWidget* window = create_window(config);
+        if (!attach_web_view(window, config)) {
+            // The failure is recorded; with no window left the process ends.
+            g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
+            gtk_widget_destroy(window);
+            return Done{};
+        }
+        gtk_main();
+        return Done{};
+    }
+};
+
+} // namespace
+
+} // namespace tarion2::platform::gtk
+
+namespace tarion2::platform {
+
+std::unique_ptr<Shell> native_shell() {
+    return std::make_unique<gtk::GtkShell>();
+}
+
+} // namespace tarion2::platform

@@ -1,0 +1,36 @@
+// The engine module's entry point, loaded by the program at run time.
+#include "../engine_api.hpp"
+#include "accelerators.hpp"
+#include "find_bar.hpp"
+#include "web_view.hpp"
+
+#include <type_traits>
+
+namespace tarion2::platform::gtk::webkit {
+
+namespace {
+
+// Everything that handles what passes between the page and the desktop (keys, find, file
+// choosers, drops, downloads) is attached here, once the view exists and before it loads.
+void attach_page_handlers(const WebViewParts& parts) {
+    auto* find_bar = new FindBar(parts);
+    g_object_set_data_full(G_OBJECT(parts.window), "tarion2-find-bar", find_bar,
+                           +[](gpointer bar) { delete static_cast<FindBar*>(bar); });
+    add_browser_keys(parts, *find_bar);
+}
+
+} // namespace
+
+} // namespace tarion2::platform::gtk::webkit
+
+extern "C" __attribute__((visibility("default"))) void
+tarion2_attach_engine(GtkWindow* window, const char* data_dir, const char* start_url) {
+    using namespace tarion2::platform::gtk::webkit;
+    const auto parts = create_web_view(window, data_dir);
+    attach_page_handlers(parts);
+    webkit_web_view_load_uri(parts.view, start_url);
+    gtk_widget_grab_focus(GTK_WIDGET(parts.view));
+}
+
+static_assert(std::is_same_v<decltype(&tarion2_attach_engine), Tarion2AttachEngine>,
+              "the entry point must match what the program calls");

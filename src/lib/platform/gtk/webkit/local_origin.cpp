@@ -1,0 +1,40 @@
+#include "local_origin.hpp"
+
+#include "page_store.hpp"
+#include "request.hpp"
+#include "window_config.hpp"
+
+#include <string>
+
+namespace tarion2::platform::gtk::webkit {
+
+namespace {
+
+void answer(WebKitURISchemeRequest* request, gpointer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    // An unreadable request still gets an answer; "" is never a local-origin URL.
+    const Response response = resolve_request(uri != nullptr ? uri : "", embedded_pages());
+
+    GBytes* body = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), response.reason.c_str());
+    webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply, headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(body);
+}
+
+} // namespace
+
+void serve_local_origin(WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, std::string(local_scheme).c_str(), answer, nullptr, nullptr);
+}
+
+} // namespace tarion2::platform::gtk::webkit

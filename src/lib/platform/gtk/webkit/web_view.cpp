@@ -1,0 +1,61 @@
+#include "web_view.hpp"
+
+#include "identity.hpp"
+#include "local_origin.hpp"
+
+#include <string>
+
+namespace tarion2::platform::gtk::webkit {
+
+namespace {
+
+WebKitSettings* page_settings() {
+    // No status bubble, zoom keys, Ctrl+wheel zoom or swipe navigation exist in WebKitGTK;
+    // developer tools stay off so the context menu has no "Inspect Element".
+    return webkit_settings_new_with_settings(
+        "enable-javascript", TRUE,
+        "enable-developer-extras", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
+        nullptr);
+}
+
+WebKitWebContext* web_context(const char* data_dir) {
+    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), std::string(identity::app_id).c_str(), nullptr);
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+    g_free(cache_dir);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                    data_manager, nullptr));
+    g_object_unref(data_manager);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    serve_local_origin(context);
+    return context;
+}
+
+} // namespace
+
+WebViewParts create_web_view(GtkWindow* window, const char* data_dir) {
+    WebKitWebContext* context = web_context(data_dir);
+    WebKitSettings* settings = page_settings();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_unref(context);
+
+    // The page opens no other window and may close this one.
+    g_signal_connect(view, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                         return nullptr;
+                     }),
+                     nullptr);
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    // Entering and leaving full screen is left to the engine, which takes the window along.
+
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), overlay);
+    gtk_widget_show_all(overlay);
+    return WebViewParts{window, GTK_OVERLAY(overlay), view};
+}
+
+} // namespace tarion2::platform::gtk::webkit

@@ -1,0 +1,226 @@
+// Starts the real program for the GUI tests and looks at it from outside through the X server.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const buildDir = process.env.TARION2_BUILD_DIR;
+if (!buildDir) throw new Error('TARION2_BUILD_DIR is not set; run the GUI tests through ctest');
+
+export const program = join(buildDir, 'bin', 'tarion2');
+export const engineModule = join(buildDir, 'lib', 'tarion2', 'tarion2-webkit.so');
+export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.so');
+export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
+export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
+export const appId = 'io.github.tarion2.Tarion2';
+const sessionBusConfig = new URL('./helpers/session-bus.conf', import.meta.url).pathname;
+
+// A fresh home with its own XDG folders, so no run sees another's profile or settings.
+export function makeHome() {
+  const root = mkdtempSync(join(tmpdir(), 'tarion2-gui-'));
+  const home = join(root, 'home');
+  const env = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(root, 'runtime'),
+  };
+  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+// The program as a desktop session starts it: with its own session bus, English texts, the
+// probe module loaded. `command` wraps the program (e.g. in a mount namespace).
+export function launch({ env = {}, script, command = (argv) => argv } = {}) {
+  const inherited = { ...process.env };
+  delete inherited.DBUS_SESSION_BUS_ADDRESS;
+  delete inherited.G_MESSAGES_DEBUG;
+  const childEnv = {
+    ...inherited,
+    LANG: 'C.UTF-8',
+    LANGUAGE: '',
+    GTK_MODULES: probeModule,
+    NO_AT_BRIDGE: '1',
+    ...env,
+  };
+  if (script) childEnv.TARION2_PROBE_SCRIPT = script;
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete childEnv[name];
+  const [file, ...args] = command(['dbus-run-session', `--config-file=${sessionBusConfig}`, '--', program]);
+  // Its own process group, so stopping it takes the session bus and the engine's processes too.
+  const child = spawn(file, args, { env: childEnv, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
+
+  let stderr = '';
+  let stdout = '';
+  const waiters = new Set();
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+    for (const check of waiters) check();
+  });
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => { stdout += chunk; });
+  // 'close' rather than 'exit': the last of stderr arrives after the exit.
+  const exited = new Promise((resolve) => child.on('close', (code, signal) => resolve({ code, signal })));
+
+  return {
+    child,
+    exited,
+    get stderr() { return stderr; },
+    get stdout() { return stdout; }, // GLib's debug log goes here
+    tell(line) { child.stdin.write(`${line}\n`); }, // to the command that wraps the program
+    probeLines(kind) {
+      const prefix = `tarion2-probe: ${kind} `;
+      return stderr.slice(0, stderr.lastIndexOf('\n') + 1).split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
+    },
+    // Resolves with the probe lines of `kind` once there are `count` of them.
+    waitForProbe(kind, count = 1, timeout = 30000) {
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+          waiters.delete(check);
+          reject(new Error(`no ${count}× "${kind}" from the probe within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`));
+        }, timeout);
+        const check = () => {
+          const lines = this.probeLines(kind);
+          if (lines.length >= count) {
+            clearTimeout(timer);
+            waiters.delete(check);
+            resolve(lines);
+          }
+        };
+        waiters.add(check);
+        check();
+      });
+    },
+    async exitWithin(timeout = 20000) {
+      const result = await Promise.race([exited, sleep(timeout).then(() => null)]);
+      if (!result) throw new Error(`the program did not end within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`);
+      return result;
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        process.kill(-child.pid, 'SIGTERM');
+        await exited;
+      }
+    },
+  };
+}
+
+function run(file, args) {
+  return execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+}
+
+// Visible windows whose title is exactly `title`.
+export function windowsTitled(title) {
+  try {
+    const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    return run('xdotool', ['search', '--onlyvisible', '--name', `^${escaped}$`]).split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits with 1 when nothing matches
+  }
+}
+
+export async function waitFor(condition, what, timeout = 20000) {
+  for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
+    if (condition()) return;
+  }
+  throw new Error(`${what}: not seen within ${timeout} ms`);
+}
+
+export async function waitForWindow(title, timeout = 30000) {
+  for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
+    const found = windowsTitled(title);
+    if (found.length > 0) return found[0];
+  }
+  throw new Error(`no visible window titled "${title}" within ${timeout} ms`);
+}
+
+export function windowGeometry(id) {
+  const info = run('xwininfo', ['-id', id]);
+  const number = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: number('Absolute upper-left X'), y: number('Absolute upper-left Y'),
+           width: number('Width'), height: number('Height') };
+}
+
+export function windowSize(id) {
+  const { width, height } = windowGeometry(id);
+  return { width, height };
+}
+
+export function property(id, name) {
+  return run('xprop', ['-id', id, name]);
+}
+
+export function xdotool(...args) {
+  run('xdotool', args);
+}
+
+export function closeWindow(id) {
+  run(closeWindowHelper, [id]);
+}
+
+// The window's pixels as { width, height, rgb: Buffer }, taken from the screen: the window's
+// own contents lack what the engine composites onto it.
+export function capture(id, savePath) {
+  const { x, y, width, height } = windowGeometry(id);
+  const png = execFileSync('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', 'png:-'],
+                           { maxBuffer: 64 << 20 });
+  const rgb = execFileSync('convert', ['png:-', '-depth', '8', 'rgb:-'], { input: png, maxBuffer: 64 << 20 });
+  if (savePath) execFileSync('convert', ['png:-', savePath], { input: png });
+  return { width, height, rgb };
+}
+
+// Share of the pixels in a rectangle within `tolerance` (per channel) of a colour.
+export function shareOfColour(image, hex, { x = 0, y = 0, width = image.width, height = image.height, tolerance = 12 } = {}) {
+  const target = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  let hits = 0;
+  for (let row = y; row < y + height; row++) {
+    for (let column = x; column < x + width; column++) {
+      const at = (row * image.width + column) * 3;
+      if (target.every((value, c) => Math.abs(image.rgb[at + c] - value) <= tolerance)) hits++;
+    }
+  }
+  return hits / (width * height);
+}
+
+// Polls the window's pixels until `predicate` holds for them, and returns them.
+// On failure the last picture is kept in the build folder to look at.
+export async function waitForCapture(id, predicate, what, timeout = 60000) {
+  for (const end = Date.now() + timeout; Date.now() < end; await sleep(300)) {
+    const image = capture(id);
+    if (predicate(image)) return image;
+  }
+  const kept = join(buildDir, 'tests', 'gui', `not-seen-${what.replace(/\W+/g, '-')}.png`);
+  capture(id, kept);
+  throw new Error(`${what}: not seen within ${timeout} ms (last picture: ${kept})`);
+}
+
+// The page once painted and still: the window's own grey is gone and two captures agree.
+export async function capturePainted(id) {
+  let previous = null;
+  return waitForCapture(id, (image) => {
+    const still = previous !== null && sameImage(previous, image);
+    previous = image;
+    return still && shareOfColour(image, windowBackground, { tolerance: 1 }) < 0.5;
+  }, 'a painted page');
+}
+
+const windowBackground = '#F6F5F4'; // GTK's window colour, shown until the engine paints
+
+// Equal pixels, apart from the strip at the right edge where the engine's overlay scroll
+// bar comes and fades with the pointer.
+export function sameImage(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return false;
+  const rowBytes = a.width * 3;
+  const compared = (a.width - scrollBarStrip) * 3;
+  for (let row = 0; row < a.height; row++) {
+    const at = row * rowBytes;
+    if (!a.rgb.subarray(at, at + compared).equals(b.rgb.subarray(at, at + compared))) return false;
+  }
+  return true;
+}
+
+const scrollBarStrip = 16;
+
+export { sleep };

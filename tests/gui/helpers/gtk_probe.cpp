@@ -1,0 +1,98 @@
+// A GTK module the GUI tests load into the real program (GTK_MODULES=<path to this module>).
+// It reports on stderr, one "tarion2-probe:" line each, what the tests cannot see from
+// outside: the labels of every menu that opens, each finished page load, and the result of
+// the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
+// body of an async function.
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int load_finished = 3; // WEBKIT_LOAD_FINISHED
+
+// WebKit is loaded by the program after this module, so its functions are looked up late.
+template <typename Function>
+Function webkit_function(const char* library, const char* name) {
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    return handle != nullptr ? reinterpret_cast<Function>(dlsym(handle, name)) : nullptr;
+}
+
+void report(const std::string& line) {
+    std::fprintf(stderr, "tarion2-probe: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
+    using Finish = GObject* (*)(GObject*, GAsyncResult*, GError**);
+    using ToString = char* (*)(GObject*);
+    auto finish = webkit_function<Finish>("libwebkit2gtk-4.1.so.0", "webkit_web_view_call_async_javascript_function_finish");
+    auto to_string = webkit_function<ToString>("libjavascriptcoregtk-4.1.so.0", "jsc_value_to_string");
+    GError* error = nullptr;
+    GObject* value = finish(view, result, &error);
+    if (value == nullptr) {
+        report(std::string("script failed: ") + error->message);
+        g_error_free(error);
+        return;
+    }
+    char* text = to_string(value);
+    report(std::string("result ") + text);
+    g_free(text);
+    g_object_unref(value);
+}
+
+void run_script(GObject* view, const char* script) {
+    using Call = void (*)(GObject*, const char*, gssize, GVariant*, const char*, const char*, GCancellable*,
+                          GAsyncReadyCallback, gpointer);
+    auto call = webkit_function<Call>("libwebkit2gtk-4.1.so.0", "webkit_web_view_call_async_javascript_function");
+    call(view, script, -1, nullptr, nullptr, nullptr, nullptr, on_script_done, nullptr);
+}
+
+void on_load_changed(GObject* view, int event, gpointer) {
+    if (event != load_finished) {
+        return;
+    }
+    using GetUri = const char* (*)(GObject*);
+    auto get_uri = webkit_function<GetUri>("libwebkit2gtk-4.1.so.0", "webkit_web_view_get_uri");
+    report(std::string("loaded ") + get_uri(view));
+    if (const char* script = g_getenv("TARION2_PROBE_SCRIPT")) {
+        run_script(view, script);
+    }
+}
+
+void report_menu(GtkWidget* menu) {
+    std::string labels;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* item = items; item != nullptr; item = item->next) {
+        if (GTK_IS_MENU_ITEM(item->data) && !GTK_IS_SEPARATOR_MENU_ITEM(item->data)) {
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+            labels += (labels.empty() ? "" : "|") + std::string(label != nullptr ? label : "");
+        }
+    }
+    g_list_free(items);
+    report("menu " + labels);
+}
+
+gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
+    if (GTK_IS_MENU(widget)) {
+        report_menu(GTK_WIDGET(widget));
+    } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&
+               g_object_get_data(widget, "tarion2-probe") == nullptr) {
+        g_object_set_data(widget, "tarion2-probe", widget);
+        g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    }
+    return TRUE; // stay installed
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
+    if (g_strcmp0(g_get_prgname(), "io.github.tarion2.Tarion2") != 0) {
+        return; // GTK_MODULES reaches every GTK program the test starts, e.g. portal back-ends
+    }
+    g_type_class_ref(GTK_TYPE_WIDGET); // its signals exist once the class does
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_map, nullptr, nullptr);
+}

@@ -1,0 +1,131 @@
+// The real program when it cannot start: no display, no engine, no data folder.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  program, engineModule, makeHome, launch, waitForWindow, windowsTitled, property, xdotool, closeWindow, capture,
+  waitForCapture, waitFor, shareOfColour,
+} from './app.mjs';
+
+describe('without a display', () => {
+  it('exits with 101 and says that running the application failed, and why', async () => {
+    const home = makeHome();
+    const app = launch({ env: { ...home.env, DISPLAY: undefined, WAYLAND_DISPLAY: undefined } });
+    try {
+      assert.deepEqual(await app.exitWithin(), { code: 101, signal: null });
+      assert.match(app.stderr, /^running the application failed: cannot open a display\b.*DISPLAY/m);
+    } finally {
+      home.remove();
+    }
+  });
+});
+
+describe('without WebKitGTK', { timeout: 120000 }, () => {
+  const webkit = /libwebkit2gtk-4\.1\.so\.0 => (\S+)/.exec(execFileSync('ldd', [engineModule], { encoding: 'utf8' }))?.[1];
+  // A private mount namespace in which the engine library is an empty file.
+  const canHideEngine = spawnSync('unshare', ['-m', 'true']).status === 0;
+  const skip = canHideEngine ? false : 'no private mount namespace here (needs root), so the engine cannot be hidden';
+  const withoutEngine = (argv) =>
+    ['unshare', '-m', '--', 'sh', '-c', 'mount --bind /dev/null "$0" && exec "$@"', webkit, ...argv];
+
+  it('the program itself does not need the engine to start', () => {
+    const needed = execFileSync('readelf', ['-d', program], { encoding: 'utf8' });
+    assert.doesNotMatch(needed, /webkit|javascriptcore|soup/i);
+  });
+
+  for (const [how, dismiss] of [
+    ['its close box', (dialog) => closeWindow(dialog)],
+    ['Escape', (dialog) => xdotool('key', '--window', dialog, 'Escape')],
+    ['its OK button', (dialog) => xdotool('key', '--window', dialog, 'Return')],
+  ]) {
+    it(`shows the error dialog, closed by ${how}, and then the program ends`, { skip }, async () => {
+      const home = makeHome();
+      const app = launch({ env: home.env, command: withoutEngine });
+      try {
+        const dialog = await waitForWindow('Error');
+        assert.match(property(dialog, '_NET_WM_NAME'), /= "Error"$/m);
+        if (how === 'Escape') capture(dialog, join(process.env.TARION2_BUILD_DIR, 'tests', 'gui', 'missing-engine.png'));
+        xdotool('windowfocus', '--sync', dialog);
+        dismiss(dialog);
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+        assert.deepEqual(windowsTitled('Error'), []);
+        assert.deepEqual(windowsTitled('tarion2'), []);
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
+
+  it('opens the download page with the default handler and stays open', { skip }, async () => {
+    const home = makeHome();
+    // A stand-in browser registered as the desktop's handler for https links.
+    const opened = join(home.root, 'opened-address');
+    const applications = join(home.env.XDG_DATA_HOME, 'applications');
+    mkdirSync(applications, { recursive: true });
+    writeFileSync(join(applications, 'stand-in-browser.desktop'),
+                  `[Desktop Entry]\nType=Application\nName=Stand-in browser\n` +
+                  `Exec=sh -c 'printf %s "$1" > ${opened}' sh %u\nMimeType=x-scheme-handler/https;\n`);
+    writeFileSync(join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+                  '[Default Applications]\nx-scheme-handler/https=stand-in-browser.desktop\n');
+    const app = launch({ env: home.env, command: withoutEngine });
+    try {
+      const dialog = await waitForWindow('Error');
+      const link = await findLink(dialog);
+      xdotool('mousemove', '--window', dialog, String(link.x), String(link.y));
+      xdotool('click', '1');
+      await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8'), 'the stand-in browser');
+      assert.equal(readFileSync(opened, 'utf8'), 'https://webkitgtk.org/');
+      assert.deepEqual(windowsTitled('Error'), [dialog], 'the dialog is still open');
+      closeWindow(dialog);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+});
+
+// The middle of the link: the widest run of link-blue pixels in the dialog.
+async function findLink(dialog) {
+  const image = await waitForCapture(dialog, (picture) => shareOfColour(picture, linkBlue, { tolerance: 40 }) > 0, 'the link');
+  let sumX = 0;
+  let sumY = 0;
+  let count = 0;
+  for (let y = 0; y < image.height; y++) {
+    for (let x = 0; x < image.width; x++) {
+      if (shareOfColour(image, linkBlue, { x, y, width: 1, height: 1, tolerance: 40 }) === 1) {
+        sumX += x;
+        sumY += y;
+        count++;
+      }
+    }
+  }
+  return { x: Math.round(sumX / count), y: Math.round(sumY / count) };
+}
+
+const linkBlue = '#1B6ACB'; // GTK's default link colour
+
+describe('with a data folder that cannot be created', { timeout: 120000 }, () => {
+  for (const debug of [false, true]) {
+    it(`ends the program without a window${debug ? ', the reason in the debug log' : ', silently'}`, async () => {
+      const home = makeHome();
+      const blocker = join(home.root, 'not-a-folder');
+      writeFileSync(blocker, '');
+      const env = { ...home.env, XDG_DATA_HOME: join(blocker, 'data') };
+      if (debug) env.G_MESSAGES_DEBUG = 'tarion2';
+      const app = launch({ env });
+      try {
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+        assert.deepEqual(windowsTitled('tarion2'), []);
+        const output = app.stdout + app.stderr;
+        assert.equal(/cannot create the data folder .*not-a-folder\/data/.test(output), debug, output);
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
+});
