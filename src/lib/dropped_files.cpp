@@ -1,0 +1,63 @@
+#include "dropped_files.hpp"
+
+#include "window_config.hpp"
+
+#include <algorithm>
+#include <random>
+
+namespace tarion2 {
+
+namespace {
+
+constexpr std::string_view dropped_path = "/.dropped/";
+constexpr std::size_t token_length = 32; // hex digits: 128 random bits
+
+std::string random_token() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device random; // the system's unpredictable source
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string token(token_length, '0');
+    for (char& c : token) {
+        c = digits[digit(random)];
+    }
+    return token;
+}
+
+std::string prefix() {
+    return std::string(local_origin) + std::string(dropped_path);
+}
+
+} // namespace
+
+std::string DroppedFiles::offer(std::filesystem::path file) {
+    std::string token = random_token();
+    files_.emplace(token, std::move(file));
+    return prefix() + token;
+}
+
+std::optional<std::filesystem::path> DroppedFiles::take(std::string_view url) {
+    const auto token = dropped_file_token(url);
+    if (!token) {
+        return std::nullopt;
+    }
+    const auto found = files_.find(*token);
+    if (found == files_.end()) {
+        return std::nullopt;
+    }
+    auto file = std::move(found->second);
+    files_.erase(found);
+    return file;
+}
+
+std::optional<std::string_view> dropped_file_token(std::string_view url) {
+    const std::string start = prefix();
+    if (!url.starts_with(start)) {
+        return std::nullopt;
+    }
+    const auto token = url.substr(start.size());
+    const bool well_formed = token.size() == token_length &&
+        std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return well_formed ? std::optional(token) : std::nullopt;
+}
+
+} // namespace tarion2
