@@ -1,6 +1,10 @@
 // The engine module's entry point, loaded by the program at run time.
 #include "../engine_api.hpp"
 #include "accelerators.hpp"
+#include "download_notice.hpp"
+#include "downloads.hpp"
+#include "file_chooser.hpp"
+#include "file_drops.hpp"
 #include "find_bar.hpp"
 #include "web_view.hpp"
 
@@ -17,6 +21,13 @@ void attach_page_handlers(const WebViewParts& parts) {
     g_object_set_data_full(G_OBJECT(parts.window), "tarion2-find-bar", find_bar,
                            +[](gpointer bar) { delete static_cast<FindBar*>(bar); });
     add_browser_keys(parts, *find_bar);
+
+    auto* notice = new DownloadNotice(parts);
+    g_object_set_data_full(G_OBJECT(parts.window), "tarion2-download-notice", notice,
+                           +[](gpointer owned) { delete static_cast<DownloadNotice*>(owned); });
+    handle_downloads(parts, *notice);
+    handle_file_choosers(parts);
+    handle_file_drops(parts);
 }
 
 } // namespace

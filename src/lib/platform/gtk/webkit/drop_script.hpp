@@ -1,0 +1,64 @@
+#pragma once
+
+namespace tarion2::platform::gtk::webkit {
+
+// The body of an async function, run in a script world of its own, that plays a file drag
+// from outside to the page as the page's own drag events at the pointer, so the page's
+// handlers decide what happens. Arguments: `step` ("over", "leave" or "drop"), `x` and `y`
+// in the view's coordinates, and for a drop `files`: one line per file, its address and its
+// percent-encoded name.
+// Returns whether the page cancelled the event, i.e. accepts the drag or took the drop.
+inline constexpr const char* drop_script = R"js(
+const drag = globalThis.tarion2Drag ??= { target: null };
+
+function fire(type, target, dataTransfer, relatedTarget = null) {
+  const event = new DragEvent(type, {
+    bubbles: true, cancelable: type !== 'dragleave', composed: true,
+    clientX: x, clientY: y, dataTransfer, relatedTarget,
+  });
+  target.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+// Moves the drag onto the element under the pointer: dragenter there, dragleave where it was.
+function enterAtPointer(dataTransfer) {
+  const target = document.elementFromPoint(x, y) ?? document.documentElement;
+  if (target !== drag.target) {
+    const previous = drag.target;
+    fire('dragenter', target, dataTransfer, previous);
+    if (previous?.isConnected) fire('dragleave', previous, dataTransfer, target);
+    drag.target = target;
+  }
+  return target;
+}
+
+async function droppedFiles() {
+  const dataTransfer = new DataTransfer();
+  for (const line of files.split('\n').filter(Boolean)) {
+    const [url, name] = line.split(' ');
+    try {
+      const response = await fetch(url);
+      if (response.ok) dataTransfer.items.add(new File([await response.blob()], decodeURIComponent(name)));
+    } catch {
+      // A file that cannot be read is left out of the drop.
+    }
+  }
+  return dataTransfer;
+}
+
+if (step === 'over') {
+  const dataTransfer = new DataTransfer();
+  return fire('dragover', enterAtPointer(dataTransfer), dataTransfer);
+}
+if (step === 'leave') {
+  if (drag.target?.isConnected) fire('dragleave', drag.target, new DataTransfer());
+  drag.target = null;
+  return false;
+}
+const dataTransfer = await droppedFiles();
+const target = enterAtPointer(dataTransfer);
+drag.target = null;
+return fire('drop', target, dataTransfer);
+)js";
+
+} // namespace tarion2::platform::gtk::webkit

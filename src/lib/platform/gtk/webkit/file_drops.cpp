@@ -1,0 +1,187 @@
+#include "file_drops.hpp"
+
+#include "../gobject_ptr.hpp"
+#include "drop_script.hpp"
+
+#include <string>
+
+namespace tarion2::platform::gtk::webkit {
+
+namespace {
+
+// The drop script's own world: the page's script sees neither its state nor its functions.
+constexpr const char* drop_world = "tarion2-drops";
+
+struct DropState {
+    guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
+    int drop_x = 0;
+    int drop_y = 0;
+};
+
+// A drag from another program (or the desktop) that carries file addresses.
+bool is_file_drag(GdkDragContext* context) {
+    if (gtk_drag_get_source_widget(context) != nullptr) {
+        return false; // dragged within this program: the engine handles it
+    }
+    const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+    for (GList* target = gdk_drag_context_list_targets(context); target != nullptr; target = target->next) {
+        if (GDK_POINTER_TO_ATOM(target->data) == uri_list) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `files` has one line per dropped file: its address, a space and its percent-encoded name
+// (the engine takes no lists as arguments).
+GVariant* step_arguments(const char* step, int x, int y, const std::string& files = {}) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "step", g_variant_new_string(step));
+    g_variant_builder_add(&builder, "{sv}", "x", g_variant_new_int32(x));
+    g_variant_builder_add(&builder, "{sv}", "y", g_variant_new_int32(y));
+    g_variant_builder_add(&builder, "{sv}", "files", g_variant_new_string(files.c_str()));
+    return g_variant_builder_end(&builder);
+}
+
+// Runs one step of the drop script; `done` gets whether the page cancelled the event.
+template <typename Done>
+void run_step(WebKitWebView* view, GVariant* arguments, Done done) {
+    auto* pending = new Done(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        view, drop_script, -1, arguments, drop_world, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer pending_pointer) {
+            std::unique_ptr<Done> callback(static_cast<Done*>(pending_pointer));
+            GError* raw_error = nullptr;
+            GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &raw_error));
+            GErrorPtr error(raw_error);
+            if (error) {
+                g_warning("a dropped file could not be passed to the page: %s", error->message);
+            }
+            (*callback)(value && jsc_value_to_boolean(value.get()));
+        },
+        pending);
+}
+
+// The action the page's acceptance grants the drag source: a copy where one is offered.
+GdkDragAction accepted_action(GdkDragContext* context) {
+    return (gdk_drag_context_get_actions(context) & GDK_ACTION_COPY) != 0 ? GDK_ACTION_COPY
+                                                                          : gdk_drag_context_get_suggested_action(context);
+}
+
+void cancel_pending_leave(DropState* state) {
+    if (state->pending_leave != 0) {
+        g_source_remove(state->pending_leave);
+        state->pending_leave = 0;
+    }
+}
+
+gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state) {
+    if (!is_file_drag(context)) {
+        return FALSE;
+    }
+    cancel_pending_leave(static_cast<DropState*>(state));
+    // The source waits for this answer before it reports the next position.
+    run_step(WEBKIT_WEB_VIEW(view), step_arguments("over", x, y),
+             [context = GObjectPtr<GdkDragContext>(GDK_DRAG_CONTEXT(g_object_ref(context))), time](bool accepted) {
+                 gdk_drag_status(context.get(), accepted ? accepted_action(context.get()) : GdkDragAction(0), time);
+             });
+    return TRUE;
+}
+
+void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_pointer) {
+    if (!is_file_drag(context)) {
+        return;
+    }
+    g_signal_stop_emission_by_name(view, "drag-leave");
+    auto* state = static_cast<DropState*>(state_pointer);
+    cancel_pending_leave(state);
+    state->pending_leave = g_idle_add(+[](gpointer view_pointer) {
+        auto* web_view = WEBKIT_WEB_VIEW(view_pointer);
+        static_cast<DropState*>(g_object_get_data(G_OBJECT(web_view), "tarion2-drop-state"))->pending_leave = 0;
+        run_step(web_view, step_arguments("leave", 0, 0), [](bool) {});
+        return G_SOURCE_REMOVE;
+    }, view);
+}
+
+gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state_pointer) {
+    if (!is_file_drag(context)) {
+        return FALSE;
+    }
+    auto* state = static_cast<DropState*>(state_pointer);
+    cancel_pending_leave(state);
+    state->drop_x = x;
+    state->drop_y = y;
+    gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+}
+
+void drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                        guint time, gpointer state_pointer) {
+    if (!is_file_drag(context)) {
+        return;
+    }
+    g_signal_stop_emission_by_name(view, "drag-data-received");
+    const auto* state = static_cast<DropState*>(state_pointer);
+
+    // Only local files are passed on; the page gets each one's name and content.
+    dropped_files().clear();
+    std::string files;
+    gchar** uris = gtk_selection_data_get_uris(data);
+    for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+        GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+        if (path && g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
+            GCharPtr name(g_filename_display_basename(path.get()));
+            GCharPtr encoded_name(g_uri_escape_string(name.get(), nullptr, FALSE));
+            files += dropped_files().offer(path.get()) + " " + encoded_name.get() + "\n";
+        }
+    }
+    g_strfreev(uris);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+
+    g_debug("dropped at %d, %d: %s", state->drop_x, state->drop_y, files.c_str());
+    run_step(WEBKIT_WEB_VIEW(view), step_arguments("drop", state->drop_x, state->drop_y, files),
+             [](bool taken) { g_debug("the page %s the drop", taken ? "took" : "did not take"); });
+}
+
+// A file the engine is asked to open because it was dropped never replaces the editor.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+        g_str_has_prefix(uri, "file:")) {
+        g_debug("refused to open the dropped %s", uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+DroppedFiles& dropped_files() {
+    static DroppedFiles files;
+    return files;
+}
+
+void handle_file_drops(const WebViewParts& parts) {
+    auto* state = new DropState;
+    g_object_set_data_full(G_OBJECT(parts.view), "tarion2-drop-state", state,
+                           +[](gpointer owned) {
+                               auto* dropping = static_cast<DropState*>(owned);
+                               cancel_pending_leave(dropping);
+                               delete dropping;
+                           });
+    g_signal_connect(parts.view, "drag-motion", G_CALLBACK(drag_motion), state);
+    g_signal_connect(parts.view, "drag-leave", G_CALLBACK(drag_leave), state);
+    g_signal_connect(parts.view, "drag-drop", G_CALLBACK(drag_drop), state);
+    g_signal_connect(parts.view, "drag-data-received", G_CALLBACK(drag_data_received), state);
+    g_signal_connect(parts.view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+}
+
+} // namespace tarion2::platform::gtk::webkit
