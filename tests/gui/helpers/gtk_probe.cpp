@@ -2,7 +2,8 @@
 // It reports on stderr, one "tarion2-probe:" line each, what the tests cannot see from
 // outside: the labels of every menu that opens, each finished page load, and the result of
 // the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
-// body of an async function.
+// body of an async function, every text the page posts to
+// window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -50,6 +51,27 @@ void run_script(GObject* view, const char* script) {
     call(view, script, -1, nullptr, nullptr, nullptr, nullptr, on_script_done, nullptr);
 }
 
+void on_page_message(GObject*, gpointer result, gpointer) {
+    using GetValue = GObject* (*)(gpointer);
+    using ToString = char* (*)(GObject*);
+    auto get_value = webkit_function<GetValue>("libwebkit2gtk-4.1.so.0", "webkit_javascript_result_get_js_value");
+    auto to_string = webkit_function<ToString>("libjavascriptcoregtk-4.1.so.0", "jsc_value_to_string");
+    char* text = to_string(get_value(result));
+    report(std::string("message ") + text);
+    g_free(text);
+}
+
+void listen_to_page(GObject* view) {
+    using Register = gboolean (*)(GObject*, const char*);
+    auto register_handler = webkit_function<Register>("libwebkit2gtk-4.1.so.0",
+                                                      "webkit_user_content_manager_register_script_message_handler");
+    GObject* manager = nullptr;
+    g_object_get(view, "user-content-manager", &manager, nullptr);
+    register_handler(manager, "tarion2Probe");
+    g_signal_connect(manager, "script-message-received::tarion2Probe", G_CALLBACK(on_page_message), nullptr);
+    g_object_unref(manager);
+}
+
 void on_load_changed(GObject* view, int event, gpointer) {
     if (event != load_finished) {
         return;
@@ -60,6 +82,22 @@ void on_load_changed(GObject* view, int event, gpointer) {
     if (const char* script = g_getenv("TARION2_PROBE_SCRIPT")) {
         run_script(view, script);
     }
+}
+
+// The first label inside `widget`, depth first.
+const char* first_label(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) {
+        return gtk_label_get_text(GTK_LABEL(widget));
+    }
+    const char* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = first_label(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+    return found;
 }
 
 void report_menu(GtkWidget* menu) {
@@ -79,10 +117,14 @@ gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
     GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
     if (GTK_IS_MENU(widget)) {
         report_menu(GTK_WIDGET(widget));
+    } else if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(widget)), "app-notification")) {
+        const char* text = first_label(GTK_WIDGET(widget));
+        report(std::string("notice ") + (text != nullptr ? text : ""));
     } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&
                g_object_get_data(widget, "tarion2-probe") == nullptr) {
         g_object_set_data(widget, "tarion2-probe", widget);
         g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+        listen_to_page(widget);
     }
     return TRUE; // stay installed
 }

@@ -1,0 +1,209 @@
+// The road of one edit through the real program: a save chosen in the open dialog or dragged
+// in from another program, loaded, edited in several character tabs and saved into Downloads,
+// where the test checks every byte against what it computes itself.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeHome, sleep } from '../gui/app.mjs';
+import {
+  COOK_AT, FAME_AT, MONEY_AT, RECORDS, STORED, buildSave, statEdits, typicalSave, u32, withBytes,
+} from '../page/fixture.mjs';
+import { dragFile, sizeOf, startEditor } from './road.mjs';
+
+const pagePath = join(process.env.TARION2_SOURCE_DIR, 'web', 'index.html');
+const noPage = existsSync(pagePath) ? false : `${pagePath} does not exist yet, so there is no editor to drive`;
+
+const LOADED = /^✅ 파일 로드 완료|^⚠️ /;
+const VALUES_LOADED = /^✅ 값을 성공적으로 불러왔습니다!/;
+const SAVED = /^✅ 파일 저장 완료!/;
+
+// 64 MiB: a typical save followed by bytes that vary everywhere, so a lost, doubled or moved
+// block shows.
+function bigSave() {
+  const image = Buffer.alloc(64 << 20);
+  typicalSave().copy(image);
+  let state = 0x2545F491;
+  for (let i = 1024; i < image.length; i += 4) {
+    state ^= state << 13; state ^= state >>> 17; state ^= state << 5;
+    image.writeInt32LE(state | 0, i);
+  }
+  return image;
+}
+
+// What the page writes when saving after Load: every global value to all of its positions.
+function globalsWritten(money, fame, cookScore) {
+  return [[MONEY_AT, u32(money)], ...FAME_AT.map((at) => [at, u32(fame)]), ...COOK_AT.map((at) => [at, u32(cookScore)])];
+}
+
+function writeSaves(folder) {
+  mkdirSync(folder, { recursive: true });
+  const saves = {
+    chosen: { path: join(folder, 'game.sav'), bytes: typicalSave() },
+    dropped: { path: join(folder, '드롭 save.sav'), bytes: buildSave({ size: 0x500, records: { kini: 0x300, prea: 0x380 }, fill: 0x22 }) },
+    big: { path: join(folder, 'big.sav'), bytes: bigSave() },
+  };
+  for (const save of Object.values(saves)) writeFileSync(save.path, save.bytes);
+  return saves;
+}
+
+// The home's user-dirs file, read by the desktop's folder lookup.
+function setDownloadsFolder(env, folder) {
+  mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(join(env.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${folder}"\n`);
+}
+
+async function waitForFile(path, size, timeout = 60000) {
+  for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
+    if (sizeOf(path) === size) return readFileSync(path);
+  }
+  throw new Error(`${path} did not reach ${size} bytes within ${timeout} ms (now ${sizeOf(path)})`);
+}
+
+describe('one edit through the program', { skip: noPage, timeout: 300000 }, () => {
+  let home;
+  let editor;
+  let saves;
+  let downloads;
+  let chosenMtime;
+
+  before(async () => {
+    home = makeHome();
+    downloads = join(home.env.HOME, 'Downloads'); // does not exist yet
+    setDownloadsFolder(home.env, '$HOME/Downloads');
+    saves = writeSaves(join(home.root, 'saves'));
+    chosenMtime = statSync(saves.chosen.path).mtimeMs;
+    editor = await startEditor(home.env);
+  });
+
+  after(async () => {
+    await editor?.stop();
+    home?.remove();
+  });
+
+  async function loadValues() {
+    const mark = editor.mark();
+    await editor.press('btn-load');
+    await editor.statusSince(mark, VALUES_LOADED);
+  }
+
+  // Saves with the Save button; resolves with the bytes stored under `name`, the `notices`th notice.
+  async function save(name, size, notices) {
+    const mark = editor.mark();
+    await editor.press('saveBtn');
+    await editor.statusSince(mark, SAVED);
+    const notice = (await editor.noticeCount(notices)).at(-1);
+    assert.equal(notice, `파일을 저장했습니다: ${join(downloads, name)}`, 'the notice says where the file went');
+    return waitForFile(join(downloads, name), size);
+  }
+
+  // Switches the character tabs `steps` to the right with the arrow key.
+  async function nextCharacter(steps, to) {
+    await editor.focusTo(/^tab-/);
+    for (let step = 0; step < steps; step++) await editor.keyTo('Right', step === steps - 1 ? `tab-${to}` : undefined);
+  }
+
+  it('loads a save chosen in the open dialog, saves the edits, then a second copy beside the first', async () => {
+    const mark = editor.mark();
+    await editor.choose(saves.chosen.path);
+    await editor.statusSince(mark, LOADED);
+    assert.ok(editor.pageLines('fileName').includes('game.sav  (1.0 KB)'));
+    await loadValues();
+
+    await editor.typeInto('money', 654321);
+    await editor.typeInto('fame', 1234);
+    await editor.typeInto('cookScore', 99);
+    await nextCharacter(1, 'ron');
+    await editor.typeInto('ron-level', 55);
+    await editor.typeInto('ron-exp', 777777);
+    await editor.typeInto('ron-str', 200);
+    await nextCharacter(2, 'sharin');
+    await editor.typeInto('sharin-level', 77);
+    await editor.typeInto('sharin-exp', 31337);
+    await editor.typeInto('sharin-mag', 9);
+
+    const expected = withBytes(saves.chosen.bytes, [
+      ...globalsWritten(654321, 1234, 99),
+      ...statEdits({ ron: RECORDS.ron, sharin: RECORDS.sharin },
+                   { ron: { level: 55, exp: 777777, str: 200 }, sharin: { level: 77, exp: 31337, mag: 9 } }),
+    ]);
+    const first = await save('game.sav', expected.length, 1);
+    assert.ok(first.equals(expected), 'the saved copy holds exactly the edits');
+
+    await editor.typeInto('money', 42);
+    const second = await save('game (1).sav', expected.length, 2);
+    assert.ok(second.equals(withBytes(expected, [[MONEY_AT, u32(42)]])), 'the second copy holds the new money');
+    assert.ok(readFileSync(join(downloads, 'game.sav')).equals(expected), 'the first copy is unchanged');
+
+    assert.ok(readFileSync(saves.chosen.path).equals(saves.chosen.bytes), 'the chosen file is untouched');
+    assert.equal(statSync(saves.chosen.path).mtimeMs, chosenMtime);
+  });
+
+  it('ignores a file dropped beside the drop zone and stays on the editor', async () => {
+    const mark = editor.mark();
+    await dragFile(saves.dropped.path, editor.margin);
+    await sleep(1500);
+    assert.deepEqual(editor.app.probeLines('message').slice(mark), [], 'the page changed nothing');
+    assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'no other page was opened');
+  });
+
+  it('loads a save dropped on the drop zone exactly as a chosen one', async () => {
+    const mark = editor.mark();
+    await dragFile(saves.dropped.path, editor.dropZone);
+    await editor.statusSince(mark, LOADED);
+    assert.ok(editor.pageLines('fileName').includes('드롭 save.sav  (1.3 KB)'), 'the file keeps its name and size');
+    await loadValues();
+    await editor.typeInto('money', 7);
+    const fill = 0x22222222; // what the globals read from the filler
+    const expected = withBytes(saves.dropped.bytes, globalsWritten(7, fill, fill));
+    const saved = await save('드롭 save.sav', expected.length, 3);
+    assert.ok(saved.equals(expected));
+  });
+
+  it('takes a 64 MiB save by drop intact', { timeout: 180000 }, async () => {
+    const mark = editor.mark();
+    await dragFile(saves.big.path, editor.dropZone);
+    await editor.statusSince(mark, LOADED, 120000);
+    assert.ok(editor.pageLines('fileName').includes('big.sav  (65536.0 KB)'));
+    await loadValues();
+    await editor.typeInto('money', 3);
+    const expected = withBytes(saves.big.bytes, globalsWritten(3, STORED.fame, STORED.cookScore));
+    const saved = await save('big.sav', expected.length, 4);
+    assert.ok(saved.equals(expected), 'every byte arrived and came back');
+  });
+});
+
+describe('a download that cannot be stored', { skip: noPage, timeout: 120000 }, () => {
+  let home;
+  let editor;
+
+  before(async () => {
+    home = makeHome();
+    const blocker = join(home.root, 'blocker'); // a file where a folder would have to be
+    writeFileSync(blocker, '');
+    setDownloadsFolder(home.env, join(blocker, 'Downloads'));
+    // No home folder to fall back on either.
+    editor = await startEditor({ ...home.env, HOME: join(home.root, 'no-home') });
+  });
+
+  after(async () => {
+    await editor?.stop();
+    home?.remove();
+  });
+
+  it('shows that saving failed and writes nothing', async () => {
+    const save = join(home.root, 'game.sav');
+    writeFileSync(save, typicalSave());
+    let mark = editor.mark();
+    await dragFile(save, editor.dropZone);
+    await editor.statusSince(mark, LOADED);
+    mark = editor.mark();
+    await editor.press('btn-load');
+    await editor.statusSince(mark, VALUES_LOADED);
+    await editor.press('saveBtn');
+    const [notice] = await editor.noticeCount(1);
+    assert.match(notice, /^파일을 저장하지 못했습니다: game\.sav \(.*blocker\/Downloads.*no-home.*\)$/);
+    assert.ok(statSync(join(home.root, 'blocker')).isFile());
+    assert.ok(!existsSync(join(home.root, 'no-home')));
+  });
+});

@@ -1,0 +1,156 @@
+// Drives the real program as a user does, with the X server's pointer and keyboard: the open
+// dialog, drags from another program, keys in the form. The page's status line and file
+// line are watched through the probe, which passes on what the page posts to it.
+import { spawn } from 'node:child_process';
+import { existsSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  launch, sleep, waitFor, waitForWindow, windowGeometry, windowsTitled, xdotool,
+} from '../gui/app.mjs';
+
+const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-drag-source');
+
+// Runs in the page after every load: reports each change of the status and file lines, each
+// control that takes the focus (by id, or class), and where the drop zone is.
+const watchPage = `
+  const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
+  document.addEventListener('focusin', (e) => post('focus ' + (e.target.id || e.target.className)));
+  for (const id of ['status', 'fileName']) {
+    const line = document.getElementById(id);
+    new MutationObserver(() => post(id + ' ' + line.textContent))
+      .observe(line, { childList: true, characterData: true, subtree: true });
+  }
+  const zone = document.getElementById('dropZone').getBoundingClientRect();
+  return JSON.stringify({ x: Math.round(zone.x + zone.width / 2), y: Math.round(zone.y + zone.height / 2) });`;
+
+// The program with the page watched; `window` is its X window, `dropZone` the zone's centre
+// on the screen.
+export async function startEditor(env) {
+  const app = launch({ env, script: watchPage });
+  const window = await waitForWindow('tarion2');
+  const [report] = await app.waitForProbe('result');
+  const zone = JSON.parse(report);
+  const origin = windowGeometry(window);
+  return new Editor(app, window, { x: origin.x + zone.x, y: origin.y + zone.y }, origin);
+}
+
+class Editor {
+  constructor(app, window, dropZone, origin) {
+    Object.assign(this, { app, window, dropZone, origin });
+  }
+
+  // A point on the page, away from every control: the margin beside the heading.
+  get margin() {
+    return { x: this.origin.x + 20, y: this.origin.y + 60 };
+  }
+
+  pageLines(kind) {
+    const prefix = `${kind} `;
+    return this.app.probeLines('message').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
+  }
+
+  mark() {
+    return this.app.probeLines('message').length;
+  }
+
+  // Resolves once the status line has shown a text matching `pattern` since `mark`.
+  async statusSince(mark, pattern, timeout = 30000) {
+    const seen = () => this.app.probeLines('message').slice(mark)
+      .filter((line) => line.startsWith('status ')).map((line) => line.slice('status '.length));
+    await waitFor(() => seen().some((text) => pattern.test(text)),
+                  `status ${pattern} (seen: ${JSON.stringify(seen())})`, timeout);
+  }
+
+  async noticeCount(count, timeout = 30000) {
+    return this.app.waitForProbe('notice', count, timeout);
+  }
+
+  // Moves the focus with Tab to the next control whose id (or class) matches `target`. Each press waits for the page to report the new focus, and a press the
+  // page did not see is repeated.
+  async focusTo(target, limit = 30) {
+    const matches = (name) => (target instanceof RegExp ? target.test(name) : name === target);
+    // A click on the bare margin gives the page the keyboard; Tab goes round the page's
+    // controls from there, so it reaches the target wherever the page is scrolled.
+    xdotool('windowfocus', '--sync', this.window);
+    xdotool('mousemove', String(this.margin.x), String(this.margin.y), 'click', '1');
+    for (let press = 0; press < limit; press++) {
+      const before = this.pageLines('focus').length;
+      xdotool('key', 'Tab');
+      try {
+        await waitFor(() => this.pageLines('focus').length > before, 'focus moves', 2000);
+      } catch {
+        continue;
+      }
+      if (matches(this.pageLines('focus').at(-1))) return;
+    }
+    throw new Error(`${target} not reached with Tab; focus went: ${this.pageLines('focus').slice(-limit).join(', ')}`);
+  }
+
+  // Presses `key` with the focus on a control and waits for the focus to land on `target`.
+  async keyTo(key, target) {
+    const before = this.pageLines('focus').length;
+    xdotool('key', key);
+    await waitFor(() => this.pageLines('focus').length > before && (target === undefined || this.pageLines('focus').at(-1) === target),
+                  `${key} moves the focus to ${target}`, 5000);
+  }
+
+  // Replaces the text of the input with the id `id`.
+  async typeInto(id, value) {
+    await this.focusTo(id);
+    xdotool('key', 'ctrl+a');
+    xdotool('type', '--delay', '30', String(value));
+  }
+
+  // Presses the button with the id (or class) `target`.
+  async press(target) {
+    await this.focusTo(target);
+    xdotool('key', 'Return');
+  }
+
+  // Opens the open dialog by clicking the drop zone and chooses `path` by typing it.
+  async choose(path) {
+    xdotool('windowfocus', '--sync', this.window);
+    xdotool('mousemove', String(this.dropZone.x), String(this.dropZone.y), 'click', '1');
+    const dialog = await waitForWindow('세이브 파일 열기');
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', 'ctrl+l');
+    await sleep(300);
+    xdotool('type', '--delay', '20', path);
+    await sleep(300);
+    xdotool('key', 'Return');
+    await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the open dialog closes');
+  }
+
+  async stop() {
+    await this.app.stop();
+  }
+}
+
+// Drags `file` from a small window of another program and drops it at `to` on the screen,
+// with the pointer moving in steps as a hand would.
+export async function dragFile(file, to) {
+  const source = spawn(dragSource, ['900', '80', file], { stdio: 'ignore' });
+  try {
+    const window = await waitForWindow('drag source');
+    const { x, y, width, height } = windowGeometry(window);
+    const from = { x: x + Math.round(width / 2), y: y + Math.round(height / 2) };
+    xdotool('mousemove', String(from.x), String(from.y));
+    await sleep(200);
+    xdotool('mousedown', '1');
+    const steps = 12;
+    for (let step = 1; step <= steps; step++) {
+      const at = (a, b) => String(Math.round(a + ((b - a) * step) / steps));
+      xdotool('mousemove', at(from.x, to.x), at(from.y, to.y));
+      await sleep(60);
+    }
+    await sleep(400);
+    xdotool('mouseup', '1');
+    await sleep(300);
+  } finally {
+    source.kill();
+  }
+}
+
+export function sizeOf(path) {
+  return existsSync(path) ? statSync(path).size : -1;
+}
