@@ -143,13 +143,14 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     const mark = editor.mark();
     await dragFile(saves.dropped.path, editor.margin);
     await sleep(1500);
-    assert.deepEqual(editor.app.probeLines('message').slice(mark), [], 'the page changed nothing');
+    const changes = editor.app.probeLines('message').slice(mark).filter((line) => /^(status|fileName) /.test(line));
+    assert.deepEqual(changes, [], 'the page changed nothing');
     assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'no other page was opened');
   });
 
   it('loads a save dropped on the drop zone exactly as a chosen one', async () => {
     const mark = editor.mark();
-    await dragFile(saves.dropped.path, editor.dropZone);
+    await dragFile(saves.dropped.path, await editor.dropZone());
     await editor.statusSince(mark, LOADED);
     assert.ok(editor.pageLines('fileName').includes('드롭 save.sav  (1.3 KB)'), 'the file keeps its name and size');
     await loadValues();
@@ -162,7 +163,7 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
 
   it('takes a 64 MiB save by drop intact', { timeout: 180000 }, async () => {
     const mark = editor.mark();
-    await dragFile(saves.big.path, editor.dropZone);
+    await dragFile(saves.big.path, await editor.dropZone());
     await editor.statusSince(mark, LOADED, 120000);
     assert.ok(editor.pageLines('fileName').includes('big.sav  (65536.0 KB)'));
     await loadValues();
@@ -195,7 +196,7 @@ describe('a download that cannot be stored', { skip: noPage, timeout: 120000 }, 
     const save = join(home.root, 'game.sav');
     writeFileSync(save, typicalSave());
     let mark = editor.mark();
-    await dragFile(save, editor.dropZone);
+    await dragFile(save, await editor.dropZone());
     await editor.statusSince(mark, LOADED);
     mark = editor.mark();
     await editor.press('btn-load');

@@ -11,7 +11,8 @@ import {
 const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-drag-source');
 
 // Runs in the page after every load: reports each change of the status and file lines, each
-// control that takes the focus (by id, or class), and where the drop zone is.
+// control that takes the focus (by id, or class), and where the drop zone's centre is after
+// every scroll.
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   document.addEventListener('focusin', (e) => post('focus ' + (e.target.id || e.target.className)));
@@ -20,23 +21,34 @@ const watchPage = `
     new MutationObserver(() => post(id + ' ' + line.textContent))
       .observe(line, { childList: true, characterData: true, subtree: true });
   }
-  const zone = document.getElementById('dropZone').getBoundingClientRect();
-  return JSON.stringify({ x: Math.round(zone.x + zone.width / 2), y: Math.round(zone.y + zone.height / 2) });`;
+  const zone = document.getElementById('dropZone');
+  const reportZone = () => {
+    const box = zone.getBoundingClientRect();
+    post('zone ' + Math.round(box.x + box.width / 2) + ' ' + Math.round(box.y + box.height / 2));
+  };
+  addEventListener('scroll', reportZone, { passive: true });
+  reportZone();
+  return 'watching';`;
 
-// The program with the page watched; `window` is its X window, `dropZone` the zone's centre
-// on the screen.
+// The program with the page watched; `window` is its X window.
 export async function startEditor(env) {
   const app = launch({ env, script: watchPage });
   const window = await waitForWindow('tarion2');
-  const [report] = await app.waitForProbe('result');
-  const zone = JSON.parse(report);
-  const origin = windowGeometry(window);
-  return new Editor(app, window, { x: origin.x + zone.x, y: origin.y + zone.y }, origin);
+  await app.waitForProbe('result');
+  return new Editor(app, window, windowGeometry(window));
 }
 
 class Editor {
-  constructor(app, window, dropZone, origin) {
-    Object.assign(this, { app, window, dropZone, origin });
+  constructor(app, window, origin) {
+    Object.assign(this, { app, window, origin });
+  }
+
+  // The drop zone's centre on the screen, brought into view first.
+  async dropZone() {
+    await this.focusTo('dropZone');
+    await sleep(500); // the last scroll's report
+    const [x, y] = this.pageLines('zone').at(-1).split(' ').map(Number);
+    return { x: this.origin.x + x, y: this.origin.y + y };
   }
 
   // A point on the page, away from every control: the margin beside the heading.
@@ -109,8 +121,8 @@ class Editor {
 
   // Opens the open dialog by clicking the drop zone and chooses `path` by typing it.
   async choose(path) {
-    xdotool('windowfocus', '--sync', this.window);
-    xdotool('mousemove', String(this.dropZone.x), String(this.dropZone.y), 'click', '1');
+    const zone = await this.dropZone();
+    xdotool('mousemove', String(zone.x), String(zone.y), 'click', '1');
     const dialog = await waitForWindow('세이브 파일 열기');
     xdotool('windowfocus', '--sync', dialog);
     xdotool('key', 'ctrl+l');

@@ -3,7 +3,8 @@
 // outside: the labels of every menu that opens, each finished page load, and the result of
 // the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
 // body of an async function, every text the page posts to
-// window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page.
+// window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
+// with each one's buttons and where they are on the screen.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -85,11 +86,11 @@ void on_load_changed(GObject* view, int event, gpointer) {
 }
 
 // The first label inside `widget`, depth first.
-const char* first_label(GtkWidget* widget) {
+GtkWidget* first_label(GtkWidget* widget) {
     if (GTK_IS_LABEL(widget)) {
-        return gtk_label_get_text(GTK_LABEL(widget));
+        return widget;
     }
-    const char* found = nullptr;
+    GtkWidget* found = nullptr;
     if (GTK_IS_CONTAINER(widget)) {
         GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
         for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
@@ -98,6 +99,62 @@ const char* first_label(GtkWidget* widget) {
         g_list_free(children);
     }
     return found;
+}
+
+
+// "notice-button <label or tooltip> <x> <y> <width> <height>" for each button shown in the
+// notice, once it has its place on the screen.
+void report_notice_buttons(GtkWidget* notice) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(notice))));
+    for (GList* child = children; child != nullptr; child = child->next) {
+        GtkWidget* button = GTK_WIDGET(child->data);
+        if (!GTK_IS_BUTTON(button) || !gtk_widget_get_mapped(button)) {
+            continue;
+        }
+        const char* label = gtk_button_get_label(GTK_BUTTON(button));
+        gchar* tooltip = gtk_widget_get_tooltip_text(button);
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(button)), &x, &y);
+        int in_x = 0;
+        int in_y = 0;
+        gtk_widget_translate_coordinates(button, gtk_widget_get_toplevel(button), 0, 0, &in_x, &in_y);
+        report("notice-button " + std::string(label != nullptr ? label : (tooltip != nullptr ? tooltip : "")) + " " +
+               std::to_string(x + in_x) + " " + std::to_string(y + in_y) + " " +
+               std::to_string(gtk_widget_get_allocated_width(button)) + " " +
+               std::to_string(gtk_widget_get_allocated_height(button)));
+        g_free(tooltip);
+    }
+    g_list_free(children);
+}
+
+void report_notice(GtkWidget* label) {
+    report(std::string("notice ") + gtk_label_get_text(GTK_LABEL(label)));
+    GtkWidget* notice = gtk_widget_get_ancestor(label, GTK_TYPE_FRAME);
+    g_object_ref(notice);
+    g_timeout_add(200, +[](gpointer shown) {
+        report_notice_buttons(GTK_WIDGET(shown));
+        g_object_unref(shown);
+        return G_SOURCE_REMOVE;
+    }, notice);
+}
+
+// A notice is reported when it appears and whenever its text changes while it is shown.
+void watch_notice(GtkWidget* notice) {
+    GtkWidget* label = first_label(notice);
+    if (label == nullptr) {
+        return;
+    }
+    if (g_object_get_data(G_OBJECT(label), "tarion2-probe") == nullptr) {
+        g_object_set_data(G_OBJECT(label), "tarion2-probe", label);
+        g_signal_connect(label, "notify::label", G_CALLBACK(+[](GtkWidget* changed, GParamSpec*, gpointer) {
+                             if (gtk_widget_get_mapped(changed)) {
+                                 report_notice(changed);
+                             }
+                         }),
+                         nullptr);
+    }
+    report_notice(label);
 }
 
 void report_menu(GtkWidget* menu) {
@@ -118,8 +175,7 @@ gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
     if (GTK_IS_MENU(widget)) {
         report_menu(GTK_WIDGET(widget));
     } else if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(widget)), "app-notification")) {
-        const char* text = first_label(GTK_WIDGET(widget));
-        report(std::string("notice ") + (text != nullptr ? text : ""));
+        watch_notice(GTK_WIDGET(widget));
     } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&
                g_object_get_data(widget, "tarion2-probe") == nullptr) {
         g_object_set_data(widget, "tarion2-probe", widget);
