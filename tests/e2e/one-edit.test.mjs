@@ -5,7 +5,8 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeHome, sleep } from '../gui/app.mjs';
+import { fileURLToPath } from 'node:url';
+import { makeHome, sleep, waitFor } from '../gui/app.mjs';
 import {
   COOK_AT, FAME_AT, MONEY_AT, RECORDS, STORED, buildSave, statEdits, typicalSave, u32, withBytes,
 } from '../page/fixture.mjs';
@@ -53,6 +54,18 @@ function setDownloadsFolder(env, folder) {
   writeFileSync(join(env.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${folder}"\n`);
 }
 
+// A desktop default for folders that notes each folder it is asked to open in `opened`.
+function installFolderOpener(env, folder) {
+  const opener = join(folder, 'open-folder.sh');
+  writeFileSync(opener, '#!/bin/sh\nprintf "%s\\n" "$1" >> "$(dirname "$0")/opened"\n', { mode: 0o755 });
+  const applications = join(env.XDG_DATA_HOME, 'applications');
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(join(applications, 'test-folder-opener.desktop'),
+                `[Desktop Entry]\nType=Application\nName=Folder opener\nExec=${opener} %u\nMimeType=inode/directory;\nNoDisplay=true\n`);
+  writeFileSync(join(env.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\ninode/directory=test-folder-opener.desktop\n');
+  return join(folder, 'opened');
+}
+
 async function waitForFile(path, size, timeout = 60000) {
   for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
     if (sizeOf(path) === size) return readFileSync(path);
@@ -66,9 +79,11 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
   let saves;
   let downloads;
   let chosenMtime;
+  let openedFolders;
 
   before(async () => {
     home = makeHome();
+    openedFolders = installFolderOpener(home.env, home.root);
     downloads = join(home.env.HOME, 'Downloads'); // does not exist yet
     setDownloadsFolder(home.env, '$HOME/Downloads');
     saves = writeSaves(join(home.root, 'saves'));
@@ -139,6 +154,32 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     assert.equal(statSync(saves.chosen.path).mtimeMs, chosenMtime);
   });
 
+  it('offers to open the folder in its notice, which can be closed and goes away by itself', async () => {
+    const size = saves.chosen.bytes.length;
+    const hidden = () => editor.app.probeLines('notice-gone').length;
+    // Each save shows the notice afresh, with its full time ahead.
+    let buttons = editor.app.probeLines('notice-button').length;
+    await save('game (2).sav', size, 3);
+    let before = hidden();
+    await editor.clickNoticeButton('폴더 열기', buttons);
+    await waitFor(() => existsSync(openedFolders), 'the folder opener runs');
+    const opened = readFileSync(openedFolders, 'utf8').trim(); // a path or an address
+    assert.equal(opened.startsWith('file:') ? fileURLToPath(opened) : opened, downloads);
+    await waitFor(() => hidden() > before, 'the notice goes once the folder opens');
+
+    buttons = editor.app.probeLines('notice-button').length;
+    await save('game (3).sav', size, 4);
+    before = hidden();
+    await editor.clickNoticeButton('닫기', buttons);
+    await waitFor(() => hidden() > before, 'the notice closes');
+
+    await save('game (4).sav', size, 5);
+    const shown = Date.now();
+    before = hidden();
+    await waitFor(() => hidden() > before, 'the notice goes by itself', 30000);
+    assert.ok(Date.now() - shown > 5000, 'it stays a while first');
+  });
+
   it('ignores a file dropped beside the drop zone and stays on the editor', async () => {
     const mark = editor.mark();
     await dragFile(saves.dropped.path, editor.margin);
@@ -157,7 +198,7 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     await editor.typeInto('money', 7);
     const fill = 0x22222222; // what the globals read from the filler
     const expected = withBytes(saves.dropped.bytes, globalsWritten(7, fill, fill));
-    const saved = await save('드롭 save.sav', expected.length, 3);
+    const saved = await save('드롭 save.sav', expected.length, 6);
     assert.ok(saved.equals(expected));
   });
 
@@ -169,7 +210,7 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     await loadValues();
     await editor.typeInto('money', 3);
     const expected = withBytes(saves.big.bytes, globalsWritten(3, STORED.fame, STORED.cookScore));
-    const saved = await save('big.sav', expected.length, 4);
+    const saved = await save('big.sav', expected.length, 7);
     assert.ok(saved.equals(expected), 'every byte arrived and came back');
   });
 });

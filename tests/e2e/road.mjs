@@ -77,6 +77,19 @@ class Editor {
     return this.app.waitForProbe('notice', count, timeout);
   }
 
+  // Clicks the notice's button named `name` (its label or tooltip) as the probe reported it
+  // after its `mark`th report of notice buttons.
+  async clickNoticeButton(name, mark) {
+    const find = () => this.app.probeLines('notice-button').slice(mark).map((line) => {
+      const parts = line.split(' ');
+      const [x, y, width, height] = parts.slice(-4).map(Number);
+      return { name: parts.slice(0, -4).join(' '), x: x + Math.round(width / 2), y: y + Math.round(height / 2) };
+    }).findLast((button) => button.name === name);
+    await waitFor(() => find() !== undefined, `the notice's "${name}" button`);
+    const { x, y } = find();
+    xdotool('mousemove', String(x), String(y), 'click', '1');
+  }
+
   // Moves the focus with Tab to the next control whose id (or class) matches `target`. Each press waits for the page to report the new focus, and a press the
   // page did not see is repeated.
   async focusTo(target, limit = 30) {

@@ -4,7 +4,7 @@
 // the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
 // body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
-// with each one's buttons and where they are on the screen.
+// with each one's buttons and where they are on the screen, and when a notice goes away.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -185,6 +185,14 @@ gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
     return TRUE; // stay installed
 }
 
+gboolean on_unmap(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    auto* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+    if (gtk_style_context_has_class(gtk_widget_get_style_context(widget), "app-notification")) {
+        report(std::string("notice-gone ") + gtk_label_get_text(GTK_LABEL(first_label(widget))));
+    }
+    return TRUE;
+}
+
 } // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
@@ -193,4 +201,5 @@ extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     }
     g_type_class_ref(GTK_TYPE_WIDGET); // its signals exist once the class does
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_map, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, on_unmap, nullptr, nullptr);
 }
