@@ -194,6 +194,10 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     await dragFile(saves.dropped.path, await editor.dropZone());
     await editor.statusSince(mark, LOADED);
     assert.ok(editor.pageLines('fileName').includes('드롭 save.sav  (1.3 KB)'), 'the file keeps its name and size');
+    const backgrounds = editor.app.probeLines('message').slice(mark)
+      .filter((line) => line.startsWith('zoneBackground ')).map((line) => line.slice('zoneBackground '.length));
+    assert.ok(backgrounds.includes('rgb(255, 228, 239)'), `the zone lights up under the drag (${backgrounds})`);
+    assert.equal(backgrounds.at(-1), '', 'and goes back once the file is dropped');
     await loadValues();
     await editor.typeInto('money', 7);
     const fill = 0x22222222; // what the globals read from the filler

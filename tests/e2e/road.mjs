@@ -10,9 +10,9 @@ import {
 
 const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-drag-source');
 
-// Runs in the page after every load: reports each change of the status and file lines, each
-// control that takes the focus (by id, or class), and where the drop zone's centre is after
-// every scroll.
+// Runs in the page after every load: reports each change of the status and file lines and of
+// the drop zone's own background, each control that takes the focus (by id, or class), and
+// where the drop zone's centre is after every scroll.
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   document.addEventListener('focusin', (e) => post('focus ' + (e.target.id || e.target.className)));
@@ -22,6 +22,8 @@ const watchPage = `
       .observe(line, { childList: true, characterData: true, subtree: true });
   }
   const zone = document.getElementById('dropZone');
+  new MutationObserver(() => post('zoneBackground ' + zone.style.background))
+    .observe(zone, { attributes: true, attributeFilter: ['style'] });
   const reportZone = () => {
     const box = zone.getBoundingClientRect();
     post('zone ' + Math.round(box.x + box.width / 2) + ' ' + Math.round(box.y + box.height / 2));

@@ -145,7 +145,9 @@ void drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, Gt
              [](bool taken) { g_debug("the page %s the drop", taken ? "took" : "did not take"); });
 }
 
-// A file the engine is asked to open because it was dropped never replaces the editor.
+// The engine opens a file dropped where the page takes no drop in place of the editor. Drops
+// from outside no longer reach it, and whatever else might ask for a local file is refused
+// too: the editor never shows one.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         return FALSE;
@@ -153,9 +155,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
-        g_str_has_prefix(uri, "file:")) {
-        g_debug("refused to open the dropped %s", uri);
+    if (g_str_has_prefix(uri, "file:")) {
+        g_debug("refused to open %s in place of the editor", uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
