@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { makeHome, sleep, waitFor } from '../gui/app.mjs';
+import { makeHome, sleep, waitFor, windowsTitled, xdotool } from '../gui/app.mjs';
 import {
   COOK_AT, FAME_AT, MONEY_AT, RECORDS, STORED, buildSave, statEdits, typicalSave, u32, withBytes,
 } from '../page/fixture.mjs';
@@ -117,6 +117,18 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     await editor.focusTo(/^tab-/);
     for (let step = 0; step < steps; step++) await editor.keyTo('Right', step === steps - 1 ? `tab-${to}` : undefined);
   }
+
+  it('opens a modal dialog for one save file and changes nothing when it is cancelled', async () => {
+    const mark = editor.mark();
+    await editor.openDialog();
+    const [chooser] = await editor.app.waitForProbe('chooser');
+    assert.equal(chooser, '세이브 파일 열기|modal|single|세이브 파일 (*.sav)|세이브 파일 (*.sav)|모든 파일');
+    xdotool('key', 'Escape');
+    await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the dialog closes');
+    await sleep(1000);
+    const changes = editor.app.probeLines('message').slice(mark).filter((line) => /^(status|fileName) /.test(line));
+    assert.deepEqual(changes, []);
+  });
 
   it('loads a save chosen in the open dialog, saves the edits, then a second copy beside the first', async () => {
     const mark = editor.mark();

@@ -134,12 +134,18 @@ class Editor {
     xdotool('key', 'Return');
   }
 
-  // Opens the open dialog by clicking the drop zone and chooses `path` by typing it.
-  async choose(path) {
+  // Opens the open dialog by clicking the drop zone; resolves with its X window.
+  async openDialog() {
     const zone = await this.dropZone();
     xdotool('mousemove', String(zone.x), String(zone.y), 'click', '1');
     const dialog = await waitForWindow('세이브 파일 열기');
     xdotool('windowfocus', '--sync', dialog);
+    return dialog;
+  }
+
+  // Chooses `path` in the open dialog by typing it.
+  async choose(path) {
+    await this.openDialog();
     xdotool('key', 'ctrl+l');
     await sleep(300);
     xdotool('type', '--delay', '20', path);

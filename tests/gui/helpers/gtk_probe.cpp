@@ -4,7 +4,8 @@
 // the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
 // body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
-// with each one's buttons and where they are on the screen, and when a notice goes away.
+// with each one's buttons and where they are on the screen, when a notice goes away, and each
+// open dialog with its filters.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -170,10 +171,28 @@ void report_menu(GtkWidget* menu) {
     report("menu " + labels);
 }
 
+// "chooser <title>|<modal>|<multiple>|<selected filter>|<every filter>..."
+void report_file_chooser(GtkWidget* dialog) {
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    GtkFileFilter* selected = gtk_file_chooser_get_filter(chooser);
+    std::string line = std::string("chooser ") + gtk_window_get_title(GTK_WINDOW(dialog)) + "|" +
+                       (gtk_window_get_modal(GTK_WINDOW(dialog)) ? "modal" : "modeless") + "|" +
+                       (gtk_file_chooser_get_select_multiple(chooser) ? "multiple" : "single") + "|" +
+                       (selected != nullptr ? gtk_file_filter_get_name(selected) : "");
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    for (GSList* filter = filters; filter != nullptr; filter = filter->next) {
+        line += std::string("|") + gtk_file_filter_get_name(GTK_FILE_FILTER(filter->data));
+    }
+    g_slist_free(filters);
+    report(line);
+}
+
 gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
     GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
     if (GTK_IS_MENU(widget)) {
         report_menu(GTK_WIDGET(widget));
+    } else if (GTK_IS_FILE_CHOOSER_DIALOG(widget)) {
+        report_file_chooser(GTK_WIDGET(widget));
     } else if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(widget)), "app-notification")) {
         watch_notice(GTK_WIDGET(widget));
     } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&

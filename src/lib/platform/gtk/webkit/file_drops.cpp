@@ -3,6 +3,7 @@
 #include "../gobject_ptr.hpp"
 #include "drop_script.hpp"
 
+#include <memory>
 #include <string>
 
 namespace tarion2::platform::gtk::webkit {
@@ -13,6 +14,7 @@ namespace {
 constexpr const char* drop_world = "tarion2-drops";
 
 struct DropState {
+    WebKitWebView* view;
     guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
     int drop_x = 0;
     int drop_y = 0;
@@ -57,7 +59,7 @@ void run_step(WebKitWebView* view, GVariant* arguments, Done done) {
                 WEBKIT_WEB_VIEW(source), result, &raw_error));
             GErrorPtr error(raw_error);
             if (error) {
-                g_warning("a dropped file could not be passed to the page: %s", error->message);
+                g_warning("a drag from outside could not be passed to the page: %s", error->message);
             }
             (*callback)(value && jsc_value_to_boolean(value.get()));
         },
@@ -97,12 +99,12 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     g_signal_stop_emission_by_name(view, "drag-leave");
     auto* state = static_cast<DropState*>(state_pointer);
     cancel_pending_leave(state);
-    state->pending_leave = g_idle_add(+[](gpointer view_pointer) {
-        auto* web_view = WEBKIT_WEB_VIEW(view_pointer);
-        static_cast<DropState*>(g_object_get_data(G_OBJECT(web_view), "tarion2-drop-state"))->pending_leave = 0;
-        run_step(web_view, step_arguments("leave", 0, 0), [](bool) {});
+    state->pending_leave = g_idle_add(+[](gpointer left) {
+        auto* leaving = static_cast<DropState*>(left);
+        leaving->pending_leave = 0;
+        run_step(leaving->view, step_arguments("leave", 0, 0), [](bool) {});
         return G_SOURCE_REMOVE;
-    }, view);
+    }, state);
 }
 
 gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state_pointer) {
@@ -171,7 +173,7 @@ DroppedFiles& dropped_files() {
 }
 
 void handle_file_drops(const WebViewParts& parts) {
-    auto* state = new DropState;
+    auto* state = new DropState{parts.view};
     g_object_set_data_full(G_OBJECT(parts.view), "tarion2-drop-state", state,
                            +[](gpointer owned) {
                                auto* dropping = static_cast<DropState*>(owned);
