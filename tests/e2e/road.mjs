@@ -11,11 +11,12 @@ import {
 const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-drag-source');
 
 // Runs in the page after every load: reports each change of the status and file lines and of
-// the drop zone's own background, each control that takes the focus (by id, or class), and
-// where the drop zone's centre is after every scroll.
+// the drop zone's own background, each control that takes the focus (by id, or class), each
+// input's text as it is typed, and where the drop zone's centre is after every scroll.
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   document.addEventListener('focusin', (e) => post('focus ' + (e.target.id || e.target.className)));
+  document.addEventListener('input', (e) => post('value ' + e.target.id + ' ' + e.target.value));
   for (const id of ['status', 'fileName']) {
     const line = document.getElementById(id);
     new MutationObserver(() => post(id + ' ' + line.textContent))
@@ -121,11 +122,21 @@ class Editor {
                   `${key} moves the focus to ${target}`, 5000);
   }
 
-  // Replaces the text of the input with the id `id`.
-  async typeInto(id, value) {
-    await this.focusTo(id);
-    xdotool('key', 'ctrl+a');
-    xdotool('type', '--delay', '30', String(value));
+  // Replaces the text of the input with the id `id`, typing again if the page did not get
+  // every key.
+  async typeInto(id, value, attempts = 3) {
+    const typed = () => this.pageLines('value').filter((line) => line.startsWith(`${id} `)).at(-1);
+    for (let attempt = 1; attempt <= attempts; attempt++) {
+      await this.focusTo(id);
+      xdotool('key', 'ctrl+a');
+      xdotool('type', '--delay', '30', String(value));
+      try {
+        await waitFor(() => typed() === `${id} ${value}`, `${id} reads ${value}`, 3000);
+        return;
+      } catch (error) {
+        if (attempt === attempts) throw new Error(`${error.message}; it reads "${typed()}"`);
+      }
+    }
   }
 
   // Presses the button with the id (or class) `target`.
