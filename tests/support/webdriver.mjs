@@ -9,6 +9,7 @@
 //     its one window and loads its page.
 //       program    the executable to start (default: the test build in TARION2_BUILD_DIR)
 //       env        extra environment for the program (undefined removes a variable)
+//       timeoutMs  how long the program may take to accept the session (default 30 s)
 //     driven.session   a Session (below), already on the program's page
 //     driven.home      { root, env, downloads }: the home (see ./home.mjs); downloads is the
 //                      Downloads folder the program's settings name
@@ -31,6 +32,11 @@
 //     windowRect(), setWindowRect({ x, y, width, height })
 //     screenshot() -> Buffer                the page as PNG
 //     delete()
+//
+//   In a driven view WebKit answers the page's file chooser itself: sendKeys on a file input
+//   chooses files, and a click that would open the open dialog is cancelled, so neither the
+//   native dialog nor the program's own chooser handling ever runs. Test those on the program
+//   users run (the X server's pointer and keyboard).
 //
 //   Keys: WebDriver's codes for keys by their DOM `key` name (Keys.Enter, Keys.ArrowRight, ...)
 //   WebDriverError: { error (the W3C error code, e.g. 'no such element'), message, status }

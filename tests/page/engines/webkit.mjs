@@ -1,7 +1,8 @@
 // Page driver for WebKitGTK: the program's own test build (tests/automation), driven through
 // WebKitWebDriver, so the page runs in the engine, window and page store the program ships.
-// Implements the interface described in ../engine.mjs. One program per engine; each new page
-// is the editor loaded afresh in its window, with the Downloads folder emptied.
+// Implements the interface described in ../engine.mjs. Each page is a program of its own in a
+// home of its own: WebKitGTK 2.50's page process has been seen to abort some seconds into a
+// run of reloads under automation, and a fresh program costs about a second.
 import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
