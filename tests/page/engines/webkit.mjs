@@ -95,28 +95,31 @@ async function newPage({ width = 800, height = 600 } = {}) {
     nextDownload: (timeoutMs = 10000) => downloads.next(timeoutMs),
     pageErrors: () => evaluate(() => window.pageTestErrors ?? ['the page lost its error recorder']),
     screenshot: async path => writeFileSync(path, await session.screenshot()),
-    close: async () => {
-      await downloads.settle();
-      await driven.stop();
-    },
+    close: () => driven.stop(),
   };
 }
 
-// What the program writes to the Downloads folder, taken in the order it arrives. A taken file
-// is removed, so the next download of that name is a file of its own.
+// What the program writes to the page's own Downloads folder, taken in the order it arrives.
+// A taken file is removed, so the next download of that name is a file of its own.
 class Downloads {
   constructor(folder) {
     this.folder = folder;
     this.seen = new Set();
-    for (const name of readdirSync(folder)) rmSync(join(folder, name), { recursive: true, force: true });
+    this.lastLook = '';
   }
 
-  // Finished files: the engine writes into a temporary file beside the final one.
+  // The files, oldest first, once nothing is being written: the engine writes into a
+  // temporary file beside the final one, and a file must look the same on two looks running.
   finished() {
-    const names = readdirSync(this.folder).filter(name => !name.startsWith('.'));
-    if (names.some(name => name.endsWith('.wkdownload'))) return [];
-    return names.map(name => ({ name, at: statSync(join(this.folder, name)).mtimeMs }))
-      .sort((a, b) => a.at - b.at || a.name.localeCompare(b.name)).map(file => file.name);
+    const files = readdirSync(this.folder).filter(name => !name.startsWith('.')).map(name => {
+      const { mtimeMs, size } = statSync(join(this.folder, name));
+      return { name, mtimeMs, size };
+    }).sort((a, b) => a.mtimeMs - b.mtimeMs || a.name.localeCompare(b.name));
+    const look = JSON.stringify(files);
+    const still = look === this.lastLook;
+    this.lastLook = look;
+    if (!still || files.some(file => file.name.endsWith('.wkdownload'))) return [];
+    return files.map(file => file.name);
   }
 
   async next(timeoutMs) {
@@ -139,12 +142,5 @@ class Downloads {
     const suggested = plain && this.seen.has(plain) ? plain : name;
     this.seen.add(suggested);
     return suggested;
-  }
-
-  // Waits for a download still being written, so it cannot land in the next page's folder.
-  async settle() {
-    for (const end = Date.now() + 5000; Date.now() < end; await sleep(25)) {
-      if (!readdirSync(this.folder).some(name => name.endsWith('.wkdownload'))) return;
-    }
   }
 }
