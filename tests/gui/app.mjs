@@ -1,9 +1,11 @@
 // Starts the real program for the GUI tests and looks at it from outside through the X server.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+
+import { sessionBusConfig } from '../support/home.mjs';
+
+export { makeHome } from '../support/home.mjs';
 
 const buildDir = process.env.TARION2_BUILD_DIR;
 if (!buildDir) throw new Error('TARION2_BUILD_DIR is not set; run the GUI tests through ctest');
@@ -14,22 +16,6 @@ export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.
 export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
 export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
 export const appId = 'io.github.tarion2.Tarion2';
-const sessionBusConfig = new URL('./helpers/session-bus.conf', import.meta.url).pathname;
-
-// A fresh home with its own XDG folders, so no run sees another's profile or settings.
-export function makeHome() {
-  const root = mkdtempSync(join(tmpdir(), 'tarion2-gui-'));
-  const home = join(root, 'home');
-  const env = {
-    HOME: home,
-    XDG_DATA_HOME: join(home, '.local', 'share'),
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_RUNTIME_DIR: join(root, 'runtime'),
-  };
-  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
-  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
-}
 
 // The program as a desktop session starts it: with its own session bus, English texts, the
 // probe module loaded. `command` wraps the program (e.g. in a mount namespace).

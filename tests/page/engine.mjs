@@ -23,7 +23,7 @@
 //                                      the next download not yet taken, in order; rejects
 //                                      when none arrives in time
 //     url(), editorUrl                 where the page is now, and where it was opened
-//     pageErrors() -> [string]         uncaught page errors and dialogs so far
+//     pageErrors() -> [string]         uncaught page errors and dialogs so far (may be a promise)
 //     screenshot(path), close()
 //
 // Byte buffers cross into the page as base64 or plain arrays only, so any driver can carry them.

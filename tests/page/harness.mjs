@@ -31,7 +31,7 @@ export function pageTest(name, body, { viewport, needs } = {}) {
     const page = await engine.newPage(viewport);
     try {
       await body(page, t);
-      assert.deepEqual(page.pageErrors(), [], 'the page threw or opened a dialog');
+      assert.deepEqual(await page.pageErrors(), [], 'the page threw or opened a dialog');
     } finally {
       await page.close();
     }

@@ -3,6 +3,10 @@
 #include "identity.hpp"
 #include "local_origin.hpp"
 
+#ifdef TARION2_AUTOMATION
+#include "automation.hpp"
+#endif
+
 #include <string>
 
 namespace tarion2::platform::gtk::webkit {
@@ -37,8 +41,15 @@ WebKitWebContext* web_context(const char* data_dir) {
 WebViewParts create_web_view(GtkWindow* window, const char* data_dir) {
     WebKitWebContext* context = web_context(data_dir);
     WebKitSettings* settings = page_settings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "settings", settings, nullptr));
+    gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+#ifdef TARION2_AUTOMATION
+                                    "is-controlled-by-automation", TRUE,
+#endif
+                                    nullptr);
+    auto* view = WEBKIT_WEB_VIEW(created);
+#ifdef TARION2_AUTOMATION
+    accept_automation(context, view);
+#endif
     g_object_unref(settings);
     g_object_unref(context);
 
