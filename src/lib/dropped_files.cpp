@@ -2,7 +2,6 @@
 
 #include "window_config.hpp"
 
-#include <algorithm>
 #include <random>
 
 namespace tarion2 {
@@ -36,28 +35,17 @@ std::string DroppedFiles::offer(std::filesystem::path file) {
 }
 
 std::optional<std::filesystem::path> DroppedFiles::take(std::string_view url) {
-    const auto token = dropped_file_token(url);
-    if (!token) {
+    const std::string start = prefix();
+    if (!url.starts_with(start)) {
         return std::nullopt;
     }
-    const auto found = files_.find(*token);
+    const auto found = files_.find(url.substr(start.size()));
     if (found == files_.end()) {
         return std::nullopt;
     }
     auto file = std::move(found->second);
     files_.erase(found);
     return file;
-}
-
-std::optional<std::string_view> dropped_file_token(std::string_view url) {
-    const std::string start = prefix();
-    if (!url.starts_with(start)) {
-        return std::nullopt;
-    }
-    const auto token = url.substr(start.size());
-    const bool well_formed = token.size() == token_length &&
-        std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-    return well_formed ? std::optional(token) : std::nullopt;
 }
 
 } // namespace tarion2

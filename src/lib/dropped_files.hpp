@@ -23,7 +23,4 @@ private:
     std::map<std::string, std::filesystem::path, std::less<>> files_; // by token
 };
 
-// The token in a dropped file's address, if `url` has that form.
-std::optional<std::string_view> dropped_file_token(std::string_view url);
-
 } // namespace tarion2

@@ -102,7 +102,6 @@ GtkWidget* first_label(GtkWidget* widget) {
     return found;
 }
 
-
 // "notice-button <label or tooltip> <x> <y> <width> <height>" for each button shown in the
 // notice, once it has its place on the screen.
 void report_notice_buttons(GtkWidget* notice) {

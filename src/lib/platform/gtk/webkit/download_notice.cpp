@@ -40,9 +40,7 @@ DownloadNotice::DownloadNotice(const WebViewParts& parts)
 }
 
 DownloadNotice::~DownloadNotice() {
-    if (hide_timer_ != 0) {
-        g_source_remove(hide_timer_);
-    }
+    cancel_hide_timer();
 }
 
 void DownloadNotice::show_saved(const std::string& path) {
@@ -67,9 +65,7 @@ void DownloadNotice::show(const std::string& text, bool failed) {
         gtk_style_context_remove_class(style, GTK_STYLE_CLASS_ERROR);
     }
     gtk_widget_show(frame_);
-    if (hide_timer_ != 0) {
-        g_source_remove(hide_timer_);
-    }
+    cancel_hide_timer();
     hide_timer_ = g_timeout_add_seconds(shown_seconds, +[](gpointer self) {
         static_cast<DownloadNotice*>(self)->hide_timer_ = 0;
         static_cast<DownloadNotice*>(self)->hide();
@@ -78,11 +74,15 @@ void DownloadNotice::show(const std::string& text, bool failed) {
 }
 
 void DownloadNotice::hide() {
+    cancel_hide_timer();
+    gtk_widget_hide(frame_);
+}
+
+void DownloadNotice::cancel_hide_timer() {
     if (hide_timer_ != 0) {
         g_source_remove(hide_timer_);
         hide_timer_ = 0;
     }
-    gtk_widget_hide(frame_);
 }
 
 void DownloadNotice::open_folder() {

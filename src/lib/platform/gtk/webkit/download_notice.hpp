@@ -21,6 +21,7 @@ public:
 private:
     void show(const std::string& text, bool failed);
     void hide();
+    void cancel_hide_timer();
     void open_folder();
 
     GtkWindow* window_;

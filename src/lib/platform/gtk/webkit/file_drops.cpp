@@ -16,8 +16,6 @@ constexpr const char* drop_world = "tarion2-drops";
 struct DropState {
     WebKitWebView* view;
     guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
-    int drop_x = 0;
-    int drop_y = 0;
 };
 
 // A drag from another program (or the desktop) that carries file addresses.
@@ -107,25 +105,22 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     }, state);
 }
 
-gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state_pointer) {
+gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer state) {
     if (!is_file_drag(context)) {
         return FALSE;
     }
-    auto* state = static_cast<DropState*>(state_pointer);
-    cancel_pending_leave(state);
-    state->drop_x = x;
-    state->drop_y = y;
+    cancel_pending_leave(static_cast<DropState*>(state));
+    // GTK hands the drop's position on with the data.
     gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
     return TRUE;
 }
 
-void drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                        guint time, gpointer state_pointer) {
+void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
+                        guint time, gpointer) {
     if (!is_file_drag(context)) {
         return;
     }
     g_signal_stop_emission_by_name(view, "drag-data-received");
-    const auto* state = static_cast<DropState*>(state_pointer);
 
     // Only local files are passed on; the page gets each one's name and content.
     dropped_files().clear();
@@ -142,8 +137,8 @@ void drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, Gt
     g_strfreev(uris);
     gtk_drag_finish(context, TRUE, FALSE, time);
 
-    g_debug("dropped at %d, %d: %s", state->drop_x, state->drop_y, files.c_str());
-    run_step(WEBKIT_WEB_VIEW(view), step_arguments("drop", state->drop_x, state->drop_y, files),
+    g_debug("dropped at %d, %d: %s", x, y, files.c_str());
+    run_step(WEBKIT_WEB_VIEW(view), step_arguments("drop", x, y, files),
              [](bool taken) { g_debug("the page %s the drop", taken ? "took" : "did not take"); });
 }
 

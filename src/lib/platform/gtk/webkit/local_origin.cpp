@@ -33,14 +33,13 @@ void answer_dropped_file(WebKitURISchemeRequest* request, const std::string& pat
 
 void answer(WebKitURISchemeRequest* request, gpointer) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    if (uri != nullptr) {
-        if (const auto dropped = dropped_files().take(uri)) {
-            answer_dropped_file(request, dropped->string());
-            return;
-        }
-    }
     // An unreadable request still gets an answer; "" is never a local-origin URL.
-    const Response response = resolve_request(uri != nullptr ? uri : "", embedded_pages());
+    const std::string_view url = uri != nullptr ? uri : "";
+    if (const auto dropped = dropped_files().take(url)) {
+        answer_dropped_file(request, dropped->string());
+        return;
+    }
+    const Response response = resolve_request(url, embedded_pages());
 
     GBytes* body = g_bytes_new(response.body.data(), response.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
