@@ -94,7 +94,7 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
 }
 
 function run(file, args) {
-  return execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  return execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 // Visible windows whose title is exactly `title`.

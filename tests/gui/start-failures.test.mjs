@@ -35,10 +35,12 @@ describe('without WebKitGTK', { timeout: 120000 }, () => {
     assert.doesNotMatch(needed, /webkit|javascriptcore|soup/i);
   });
 
+  // Keys go to the focused dialog as real key presses: sent to the dialog's window, the key's
+  // release would be addressed to a window the press has already destroyed.
   for (const [how, dismiss] of [
     ['its close box', (dialog) => closeWindow(dialog)],
-    ['Escape', (dialog) => xdotool('key', '--window', dialog, 'Escape')],
-    ['its OK button', (dialog) => xdotool('key', '--window', dialog, 'Return')],
+    ['Escape', () => xdotool('key', 'Escape')],
+    ['its OK button', () => xdotool('key', 'Return')],
   ]) {
     it(`shows the error dialog, closed by ${how}, and then the program ends`, { skip }, async () => {
       const home = makeHome();
