@@ -7,7 +7,9 @@ function(add_node_test)
     set(command ${NODE_EXECUTABLE} --test --test-reporter=spec ${ARG_FILES})
     if(ARG_DISPLAY)
         find_program(XVFB_RUN xvfb-run REQUIRED)
-        set(command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${command})
+        # -noreset: by default the server resets whenever its last client leaves and drops
+        # whoever connects meanwhile, e.g. the program starting while a probe disconnects.
+        set(command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" ${command})
     endif()
     add_test(NAME ${ARG_NAME} COMMAND ${command} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     if(NOT ARG_TIMEOUT)

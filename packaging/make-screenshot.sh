@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-$here/../build/dev/bin/tarion2}
 
 if [ -z "${TARION2_SCREENSHOT_DISPLAY:-}" ]; then
-    exec env TARION2_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program"
+    exec env TARION2_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$program"
 fi
 
 "$program" &

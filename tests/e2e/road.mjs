@@ -36,7 +36,7 @@ const watchPage = `
 // The program with the page watched; `window` is its X window.
 export async function startEditor(env) {
   const app = launch({ env, script: watchPage });
-  const window = await waitForWindow('tarion2');
+  const window = await app.waitForWindow('tarion2');
   await app.waitForProbe('result');
   return new Editor(app, window, windowGeometry(window));
 }

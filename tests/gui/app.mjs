@@ -79,6 +79,16 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
         check();
       });
     },
+    // A window of the program's; when none comes, the failure says how the program stands.
+    async waitForWindow(title, timeout) {
+      try {
+        return await waitForWindow(title, timeout);
+      } catch (error) {
+        const state = child.exitCode ?? child.signalCode;
+        error.message += `; the program ${state === null ? 'still runs' : `ended (${state})`}, stderr ends:\n${stderr.slice(-3000)}`;
+        throw error;
+      }
+    },
     async exitWithin(timeout = 20000) {
       const result = await Promise.race([exited, sleep(timeout).then(() => null)]);
       if (!result) throw new Error(`the program did not end within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`);

@@ -5,7 +5,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  program, engineModule, makeHome, launch, waitForWindow, windowsTitled, property, xdotool, closeWindow, capture,
+  program, engineModule, makeHome, launch, windowsTitled, property, xdotool, closeWindow, capture,
   waitForCapture, waitFor, shareOfColour,
 } from './app.mjs';
 
@@ -46,7 +46,7 @@ describe('without WebKitGTK', { timeout: 120000 }, () => {
       const home = makeHome();
       const app = launch({ env: home.env, command: withoutEngine });
       try {
-        const dialog = await waitForWindow('Error');
+        const dialog = await app.waitForWindow('Error');
         assert.match(property(dialog, '_NET_WM_NAME'), /= "Error"$/m);
         if (how === 'Escape') capture(dialog, join(process.env.TARION2_BUILD_DIR, 'tests', 'gui', 'missing-engine.png'));
         xdotool('windowfocus', '--sync', dialog);
@@ -74,7 +74,7 @@ describe('without WebKitGTK', { timeout: 120000 }, () => {
                   '[Default Applications]\nx-scheme-handler/https=stand-in-browser.desktop\n');
     const app = launch({ env: home.env, command: withoutEngine });
     try {
-      const dialog = await waitForWindow('Error');
+      const dialog = await app.waitForWindow('Error');
       const link = await findLink(dialog);
       xdotool('mousemove', '--window', dialog, String(link.x), String(link.y));
       xdotool('click', '1');

@@ -28,7 +28,7 @@ describe('the main window', { timeout: 240000 }, () => {
   before(async () => {
     home = makeHome();
     app = launch({ env: home.env, script: pageReport });
-    window = await waitForWindow('tarion2');
+    window = await app.waitForWindow('tarion2');
     await app.waitForProbe('result');
     restPointer();
   });
@@ -134,7 +134,7 @@ describe('on a scaled desktop', { timeout: 60000 }, () => {
     const home = makeHome();
     const app = launch({ env: { ...home.env, GDK_SCALE: '2' } });
     try {
-      assert.deepEqual(windowSize(await waitForWindow('tarion2')), { width: 1600, height: 1200 });
+      assert.deepEqual(windowSize(await app.waitForWindow('tarion2')), { width: 1600, height: 1200 });
     } finally {
       await app.stop();
       home.remove();
@@ -147,7 +147,7 @@ describe('closing from the page', { timeout: 60000 }, () => {
     const home = makeHome();
     const app = launch({ env: home.env, script: 'window.close(); return "closing";' });
     try {
-      await waitForWindow('tarion2');
+      await app.waitForWindow('tarion2');
       assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
     } finally {
       await app.stop();
