@@ -3,7 +3,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { sessionBusConfig } from '../support/home.mjs';
+import { onPrivateBus, sessionEnvironment } from '../support/home.mjs';
 
 export { makeHome } from '../support/home.mjs';
 
@@ -20,20 +20,9 @@ export const appId = 'io.github.tarion2.Tarion2';
 // The program as a desktop session starts it: with its own session bus, English texts, the
 // probe module loaded. `command` wraps the program (e.g. in a mount namespace).
 export function launch({ env = {}, script, command = (argv) => argv } = {}) {
-  const inherited = { ...process.env };
-  delete inherited.DBUS_SESSION_BUS_ADDRESS;
-  delete inherited.G_MESSAGES_DEBUG;
-  const childEnv = {
-    ...inherited,
-    LANG: 'C.UTF-8',
-    LANGUAGE: '',
-    GTK_MODULES: probeModule,
-    NO_AT_BRIDGE: '1',
-    ...env,
-  };
+  const childEnv = sessionEnvironment({ GTK_MODULES: probeModule, ...env });
   if (script) childEnv.TARION2_PROBE_SCRIPT = script;
-  for (const [name, value] of Object.entries(env)) if (value === undefined) delete childEnv[name];
-  const [file, ...args] = command(['dbus-run-session', `--config-file=${sessionBusConfig}`, '--', program]);
+  const [file, ...args] = command(onPrivateBus([program]));
   // Its own process group, so stopping it takes the session bus and the engine's processes too.
   const child = spawn(file, args, { env: childEnv, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
 

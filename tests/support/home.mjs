@@ -1,11 +1,23 @@
-// A fresh home folder for one run of the program, so no run sees another's profile or settings.
+// A fresh home folder for one run of the program, so no run sees another's profile or settings,
+// and the session the program runs in.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-// A private session bus for the program (dbus-run-session --config-file=...), with no
-// service activation: the program meets a desktop with no portals unless a test starts one.
-export const sessionBusConfig = new URL('./session-bus.conf', import.meta.url).pathname;
+const sessionBusConfig = new URL('./session-bus.conf', import.meta.url).pathname;
+
+// `argv` on a private session bus with no service activation: the program meets a desktop
+// with no portals unless a test starts one.
+export const onPrivateBus = (argv) => ['dbus-run-session', `--config-file=${sessionBusConfig}`, '--', ...argv];
+
+// The environment the program gets: this process's without its session bus and debug log,
+// with English texts and no accessibility bus, and `env` on top (undefined removes a variable).
+export function sessionEnvironment(env = {}) {
+  const { DBUS_SESSION_BUS_ADDRESS, G_MESSAGES_DEBUG, ...inherited } = process.env;
+  const result = { ...inherited, LANG: 'C.UTF-8', LANGUAGE: '', NO_AT_BRIDGE: '1', ...env };
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete result[name];
+  return result;
+}
 
 // makeHome({ downloads }) -> { root, env, downloads, remove() }
 //   env: HOME and the XDG folders, all inside root, to pass to the program.

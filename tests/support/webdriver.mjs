@@ -45,7 +45,7 @@ import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { makeHome, sessionBusConfig } from './home.mjs';
+import { makeHome, onPrivateBus, sessionEnvironment } from './home.mjs';
 
 const DRIVER = '/usr/bin/WebKitWebDriver';
 const COMMAND_TIMEOUT_MS = 60000;
@@ -127,16 +127,13 @@ function freePort() {
 // session bus: it gets a private one). Programs it starts inherit that environment.
 export async function startDriver({ env = {} } = {}) {
   if (!existsSync(DRIVER)) throw new Error(`${DRIVER} is missing: install the Debian package webkit2gtk-driver`);
-  const childEnv = { ...process.env, LANG: 'C.UTF-8', LANGUAGE: '', NO_AT_BRIDGE: '1', ...env };
-  delete childEnv.DBUS_SESSION_BUS_ADDRESS;
-  delete childEnv.G_MESSAGES_DEBUG;
-  for (const [name, value] of Object.entries(env)) if (value === undefined) delete childEnv[name];
+  const childEnv = sessionEnvironment(env);
 
   for (let attempt = 1; ; attempt++) {
     const port = await freePort();
     // Its own process group, so stopping it takes the bus, the program and its engine along.
-    const child = spawn('dbus-run-session', [`--config-file=${sessionBusConfig}`, '--', DRIVER, `--port=${port}`],
-                        { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    const [file, ...args] = onPrivateBus([DRIVER, `--port=${port}`]);
+    const child = spawn(file, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     let output = '';
     for (const stream of [child.stdout, child.stderr]) {
       stream.setEncoding('utf8');

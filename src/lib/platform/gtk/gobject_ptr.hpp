@@ -23,4 +23,12 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 
+// Hands `value` to `object`, which deletes it when it goes; returns the kept value.
+template <typename T>
+T* keep_with(gpointer object, const char* key, std::unique_ptr<T> value) {
+    T* kept = value.release();
+    g_object_set_data_full(G_OBJECT(object), key, kept, +[](gpointer owned) { delete static_cast<T*>(owned); });
+    return kept;
+}
+
 } // namespace tarion2::platform::gtk

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace tarion2::platform::gtk::webkit {
@@ -66,9 +67,7 @@ void finished(WebKitDownload*, gpointer transfer_pointer) {
 }
 
 void download_started(WebKitWebContext*, WebKitDownload* download, gpointer notice) {
-    auto* transfer = new Transfer{static_cast<DownloadNotice*>(notice), "", "", "", false};
-    g_object_set_data_full(G_OBJECT(download), "tarion2-transfer", transfer,
-                           +[](gpointer owned) { delete static_cast<Transfer*>(owned); });
+    auto* transfer = keep_with(download, "tarion2-transfer", std::make_unique<Transfer>(static_cast<DownloadNotice*>(notice)));
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), transfer);
     g_signal_connect(download, "failed", G_CALLBACK(failed), transfer);
     g_signal_connect(download, "finished", G_CALLBACK(finished), transfer);

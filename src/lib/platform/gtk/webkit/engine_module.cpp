@@ -1,5 +1,6 @@
 // The engine module's entry point, loaded by the program at run time.
 #include "../engine_api.hpp"
+#include "../gobject_ptr.hpp"
 #include "accelerators.hpp"
 #include "download_notice.hpp"
 #include "downloads.hpp"
@@ -8,6 +9,7 @@
 #include "find_bar.hpp"
 #include "web_view.hpp"
 
+#include <memory>
 #include <type_traits>
 
 namespace tarion2::platform::gtk::webkit {
@@ -17,15 +19,8 @@ namespace {
 // Everything that handles what passes between the page and the desktop (keys, find, file
 // choosers, drops, downloads) is attached here, once the view exists and before it loads.
 void attach_page_handlers(const WebViewParts& parts) {
-    auto* find_bar = new FindBar(parts);
-    g_object_set_data_full(G_OBJECT(parts.window), "tarion2-find-bar", find_bar,
-                           +[](gpointer bar) { delete static_cast<FindBar*>(bar); });
-    add_browser_keys(parts, *find_bar);
-
-    auto* notice = new DownloadNotice(parts);
-    g_object_set_data_full(G_OBJECT(parts.window), "tarion2-download-notice", notice,
-                           +[](gpointer owned) { delete static_cast<DownloadNotice*>(owned); });
-    handle_downloads(parts, *notice);
+    add_browser_keys(parts, *keep_with(parts.window, "tarion2-find-bar", std::make_unique<FindBar>(parts)));
+    handle_downloads(parts, *keep_with(parts.window, "tarion2-download-notice", std::make_unique<DownloadNotice>(parts)));
     handle_file_choosers(parts);
     handle_file_drops(parts);
 }

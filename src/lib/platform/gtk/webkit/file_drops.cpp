@@ -16,6 +16,15 @@ constexpr const char* drop_world = "tarion2-drops";
 struct DropState {
     WebKitWebView* view;
     guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
+
+    ~DropState() { cancel_pending_leave(); }
+
+    void cancel_pending_leave() {
+        if (pending_leave != 0) {
+            g_source_remove(pending_leave);
+            pending_leave = 0;
+        }
+    }
 };
 
 // A drag from another program (or the desktop) that carries file addresses.
@@ -70,18 +79,11 @@ GdkDragAction accepted_action(GdkDragContext* context) {
                                                                           : gdk_drag_context_get_suggested_action(context);
 }
 
-void cancel_pending_leave(DropState* state) {
-    if (state->pending_leave != 0) {
-        g_source_remove(state->pending_leave);
-        state->pending_leave = 0;
-    }
-}
-
 gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state) {
     if (!is_file_drag(context)) {
         return FALSE;
     }
-    cancel_pending_leave(static_cast<DropState*>(state));
+    static_cast<DropState*>(state)->cancel_pending_leave();
     // The source waits for this answer before it reports the next position.
     run_step(WEBKIT_WEB_VIEW(view), step_arguments("over", x, y),
              [context = GObjectPtr<GdkDragContext>(GDK_DRAG_CONTEXT(g_object_ref(context))), time](bool accepted) {
@@ -96,7 +98,7 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     }
     g_signal_stop_emission_by_name(view, "drag-leave");
     auto* state = static_cast<DropState*>(state_pointer);
-    cancel_pending_leave(state);
+    state->cancel_pending_leave();
     state->pending_leave = g_idle_add(+[](gpointer left) {
         auto* leaving = static_cast<DropState*>(left);
         leaving->pending_leave = 0;
@@ -109,7 +111,7 @@ gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint t
     if (!is_file_drag(context)) {
         return FALSE;
     }
-    cancel_pending_leave(static_cast<DropState*>(state));
+    static_cast<DropState*>(state)->cancel_pending_leave();
     // GTK hands the drop's position on with the data.
     gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
     return TRUE;
@@ -168,13 +170,7 @@ DroppedFiles& dropped_files() {
 }
 
 void handle_file_drops(const WebViewParts& parts) {
-    auto* state = new DropState{parts.view};
-    g_object_set_data_full(G_OBJECT(parts.view), "tarion2-drop-state", state,
-                           +[](gpointer owned) {
-                               auto* dropping = static_cast<DropState*>(owned);
-                               cancel_pending_leave(dropping);
-                               delete dropping;
-                           });
+    auto* state = keep_with(parts.view, "tarion2-drop-state", std::make_unique<DropState>(parts.view));
     g_signal_connect(parts.view, "drag-motion", G_CALLBACK(drag_motion), state);
     g_signal_connect(parts.view, "drag-leave", G_CALLBACK(drag_leave), state);
     g_signal_connect(parts.view, "drag-drop", G_CALLBACK(drag_drop), state);
