@@ -3,8 +3,6 @@
 // Each command logs what the program answered.
 #include "engine.hpp"
 
-#include <sstream>
-
 namespace stand_in {
 
 namespace {
@@ -32,6 +30,10 @@ HRESULT STDMETHODCALLTYPE request_get_method(Interface*, wchar_t** method) {
 
 const auto request_methods = methods<10>({{3, slot(&request_get_uri)}, {5, slot(&request_get_method)}});
 const Kind request_kind{"Request", request_methods.data(), {L"97055cd4-512c-4264-8b5f-e3f446cea6a5"}};
+
+// Resource contexts: every kind, and a document, the kind of every request played here.
+constexpr int all_resources = 0;
+constexpr int document = 1;
 
 struct RequestedArgs : Object {
     Request* request;
@@ -65,7 +67,7 @@ HRESULT STDMETHODCALLTYPE requested_put_response(Interface* self, Interface* res
 }
 
 HRESULT STDMETHODCALLTYPE requested_get_resource_context(Interface*, int* context) {
-    *context = 1; // a document
+    *context = document;
     return S_OK;
 }
 
@@ -75,9 +77,8 @@ const auto requested_methods = methods<8>({{3, slot(&requested_get_request)},
                                            {7, slot(&requested_get_resource_context)}});
 const Kind requested_kind{"WebResourceRequestedEventArgs", requested_methods.data(), {L"453e667f-12c7-49d4-be6d-ddbe7956f57a"}};
 
-// Whether a request filter ("pattern|context") takes `uri`; a pattern's "*" stands for anything.
-bool filtered(const std::wstring& filter, const std::wstring& uri) {
-    const auto pattern = filter.substr(0, filter.find(L'|'));
+// Whether a request filter's pattern takes `uri`; its "*" stands for anything.
+bool filtered(const std::wstring& pattern, const std::wstring& uri) {
     const auto star = pattern.find(L'*');
     if (star == std::wstring::npos) {
         return pattern == uri;
@@ -89,8 +90,8 @@ bool filtered(const std::wstring& filter, const std::wstring& uri) {
 void request(const std::wstring& uri, bool readable) {
     WebView* view = current_web_view();
     bool taken = false;
-    for (const auto& filter : view->filters) {
-        taken = taken || filtered(filter, uri);
+    for (const auto& [pattern, context] : view->filters) {
+        taken = taken || ((context == all_resources || context == document) && filtered(pattern, uri));
     }
     if (!taken) {
         Entry("request not intercepted").text("uri", uri.c_str());
@@ -186,12 +187,6 @@ void raise_plain(const char* event) {
     const bool raised = raise(event, args);
     Entry(std::string(event) + " raised").flag("raised", raised);
     release(args);
-}
-
-std::string rect_json(const RECT& r) {
-    std::ostringstream out;
-    out << "[" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "]";
-    return out.str();
 }
 
 // Where the window is and how it looks, as the user sees it.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 namespace stand_in {
 
@@ -83,6 +84,12 @@ std::string utf8(std::wstring_view text) {
     std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     return out;
+}
+
+std::string rect_json(const RECT& rect) {
+    std::ostringstream out;
+    out << '[' << rect.left << ',' << rect.top << ',' << rect.right << ',' << rect.bottom << ']';
+    return out.str();
 }
 
 std::wstring beside_library(std::wstring_view name) {

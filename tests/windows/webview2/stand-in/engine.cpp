@@ -18,11 +18,6 @@ constexpr const wchar_t* response_iid = L"aafcc94f-fa27-48fd-97df-830ef75aaec9";
 constexpr const wchar_t* environment_completed_iid = L"4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d";
 constexpr const wchar_t* controller_completed_iid = L"6c4819f3-c9b7-4260-8127-c9f5bde7f68c";
 
-std::string rect_json(const RECT& r) {
-    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + "]";
-}
-
 // ---- settings: every switch by its slot ----
 
 constexpr std::array<std::pair<std::size_t, const char*>, 14> switches{{
@@ -154,7 +149,7 @@ HRESULT STDMETHODCALLTYPE web_view_get_contains_full_screen_element(Interface* s
 
 HRESULT STDMETHODCALLTYPE web_view_add_filter(Interface* self, const wchar_t* uri, int context) {
     Entry("WebView.AddWebResourceRequestedFilter").text("uri", uri).number("context", context);
-    self_as<WebView>(self)->filters.push_back(std::wstring(uri) + L"|" + std::to_wstring(context));
+    self_as<WebView>(self)->filters.emplace_back(uri, context);
     return S_OK;
 }
 
@@ -358,7 +353,7 @@ void finish_environment(Interface* handler) {
 
 void finish_controller(Interface* handler, HWND parent) {
     web_view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
-                             std::vector<std::wstring>{}, FALSE, parent);
+                             std::vector<std::pair<std::wstring, int>>{}, FALSE, parent);
     auto* controller = make<Controller>(controller_kind, parent);
     Entry("controller ready").number("result", call(handler, 3, S_OK, static_cast<Interface*>(controller)));
     release(handler);

@@ -18,7 +18,7 @@ struct Registered {
 
 struct WebView : Object {
     std::map<std::string, std::vector<Registered>> handlers; // by event name
-    std::vector<std::wstring> filters;                        // "uri pattern|context"
+    std::vector<std::pair<std::wstring, int>> filters;        // uri pattern, resource context
     BOOL full_screen;
     HWND parent;
 };

@@ -42,6 +42,7 @@ private:
 };
 
 std::string utf8(std::wstring_view text);
+std::string rect_json(const RECT& rect); // [left,top,right,bottom]
 std::wstring beside_library(std::wstring_view name); // a file next to this DLL
 void write_file(const std::wstring& path, std::string_view content);
 HINSTANCE library_instance();

@@ -1,8 +1,8 @@
 #include "data_folder.hpp"
 
+#include "../system_error.hpp"
 #include "../wide_text.hpp"
 #include "com.hpp"
-#include "hresult_text.hpp"
 #include "identity.hpp"
 
 #include <shlobj.h>
@@ -16,7 +16,7 @@ Expected<std::filesystem::path> ensure_data_folder() {
     const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
     const EngineString local_app_data(raw);
     if (FAILED(found)) {
-        return Error{"cannot find the local application-data folder: " + hresult_text(found)};
+        return Error{"cannot find the local application-data folder: " + describe_error(static_cast<DWORD>(found))};
     }
     auto folder = std::filesystem::path(local_app_data.get()) / widen(identity::app_id);
     std::error_code error;

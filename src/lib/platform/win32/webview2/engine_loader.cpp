@@ -1,7 +1,7 @@
 #include "engine_loader.hpp"
 
+#include "../system_error.hpp"
 #include "../wide_text.hpp"
-#include "hresult_text.hpp"
 
 namespace tarion2::platform::win32::webview2 {
 
@@ -22,7 +22,7 @@ Status create_environment(const std::filesystem::path& library, const std::files
     // The altered search path lets the library find its own dependencies beside it.
     const HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
-        return Error{"cannot load " + narrow(library.native()) + ": " + hresult_text(HRESULT_FROM_WIN32(GetLastError()))};
+        return Error{"cannot load " + narrow(library.native()) + ": " + describe_error(GetLastError())};
     }
     const FARPROC entry = GetProcAddress(module, create_environment_export);
     if (entry == nullptr) {
@@ -31,7 +31,7 @@ Status create_environment(const std::filesystem::path& library, const std::files
     const auto create = reinterpret_cast<CreateEnvironment>(reinterpret_cast<void (*)()>(entry));
     const HRESULT result = create(true, installed_runtime, data_folder.c_str(), nullptr, handler);
     if (FAILED(result)) {
-        return Error{"the engine refused to create an environment: " + hresult_text(result)};
+        return Error{"the engine refused to create an environment: " + describe_error(static_cast<DWORD>(result))};
     }
     return Done{};
 }

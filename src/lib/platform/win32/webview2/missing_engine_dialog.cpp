@@ -1,7 +1,7 @@
 #include "missing_engine_dialog.hpp"
 
 #include "../debug_log.hpp"
-#include "hresult_text.hpp"
+#include "../system_error.hpp"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -53,7 +53,7 @@ void show_missing_engine_dialog() {
     config.pfCallback = on_notification;
     const HRESULT shown = TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
     if (FAILED(shown)) {
-        debug_log("cannot show the missing-engine dialog: " + hresult_text(shown));
+        debug_log("cannot show the missing-engine dialog: " + describe_error(static_cast<DWORD>(shown)));
     }
 }
 

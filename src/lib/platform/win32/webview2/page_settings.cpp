@@ -1,8 +1,8 @@
 #include "page_settings.hpp"
 
 #include "../debug_log.hpp"
+#include "../system_error.hpp"
 #include "com.hpp"
-#include "hresult_text.hpp"
 
 #include <string_view>
 
@@ -11,7 +11,7 @@ namespace tarion2::platform::win32::webview2 {
 namespace {
 
 void log_failure(std::string_view setting, HRESULT result) {
-    debug_log(std::string("cannot set ").append(setting).append(": ").append(hresult_text(result)));
+    debug_log(std::string("cannot set ").append(setting).append(": ").append(describe_error(static_cast<DWORD>(result))));
 }
 
 // One switch of the settings, on the interface version that introduced it.

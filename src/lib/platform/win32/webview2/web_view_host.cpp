@@ -3,13 +3,13 @@
 
 #include "../debug_log.hpp"
 #include "../origin.hpp"
+#include "../system_error.hpp"
 #include "../wide_text.hpp"
 #include "com.hpp"
 #include "data_folder.hpp"
 #include "engine_api.hpp"
 #include "engine_loader.hpp"
 #include "full_screen.hpp"
-#include "hresult_text.hpp"
 #include "local_origin.hpp"
 #include "missing_engine_dialog.hpp"
 #include "page_settings.hpp"
@@ -27,7 +27,7 @@ using namespace webview2;
 
 class EngineFailure : public std::runtime_error {
 public:
-    EngineFailure(const std::string& what, HRESULT result) : std::runtime_error(what + ": " + hresult_text(result)) {}
+    EngineFailure(const std::string& what, HRESULT result) : std::runtime_error(what + ": " + describe_error(static_cast<DWORD>(result))) {}
 };
 
 void check(HRESULT result, const char* what) {
