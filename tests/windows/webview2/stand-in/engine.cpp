@@ -2,12 +2,13 @@
 // slot numbers of the published interface tables.
 #include "engine.hpp"
 
+#include <cstdlib>
 
 namespace stand_in {
 
 namespace {
 
-WebView* web_view = nullptr;        // owned by the controller while it is open
+WebView* web_view = nullptr; // owned by the controller while it is open
 INT64 next_token = 1;
 
 // Interface identifiers from the published tables.
@@ -308,6 +309,12 @@ const Kind environment_kind{
     {environment_iid},
 };
 
+// The step the test says the engine fails at, as TARION2_STAND_IN_FAILS=environment|controller.
+bool fails_at(std::string_view step) {
+    const char* failing = std::getenv("TARION2_STAND_IN_FAILS");
+    return failing != nullptr && step == failing;
+}
+
 LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case environment_ready:
@@ -345,6 +352,11 @@ HWND message_window() {
 }
 
 void finish_environment(Interface* handler) {
+    if (fails_at("environment")) {
+        Entry("environment failed").number("result", call(handler, 3, E_FAIL, static_cast<Interface*>(nullptr)));
+        release(handler);
+        return;
+    }
     auto* environment = make<Object>(environment_kind);
     Entry("environment ready").number("result", call(handler, 3, S_OK, static_cast<Interface*>(environment)));
     release(handler);
@@ -352,6 +364,11 @@ void finish_environment(Interface* handler) {
 }
 
 void finish_controller(Interface* handler, HWND parent) {
+    if (fails_at("controller")) {
+        Entry("controller failed").number("result", call(handler, 3, E_FAIL, static_cast<Interface*>(nullptr)));
+        release(handler);
+        return;
+    }
     web_view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
                              std::vector<std::pair<std::wstring, int>>{}, FALSE, parent);
     auto* controller = make<Controller>(controller_kind, parent);

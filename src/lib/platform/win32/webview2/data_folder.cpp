@@ -13,7 +13,8 @@ namespace tarion2::platform::win32::webview2 {
 
 Expected<std::filesystem::path> ensure_data_folder() {
     wchar_t* raw = nullptr;
-    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
+    // The system makes the known folder itself should it be missing; we make the rest.
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &raw);
     const EngineString local_app_data(raw);
     if (FAILED(found)) {
         return Error{"cannot find the local application-data folder: " + describe_error(static_cast<DWORD>(found))};
