@@ -236,7 +236,8 @@ function watch(child) {
       });
     },
     async exitWithin(timeout = 20000) {
-      const result = await Promise.race([exited, sleep(timeout).then(() => null)]);
+      // An unreferenced timer: a program that ended keeps nothing waiting.
+      const result = await Promise.race([exited, sleep(timeout, null, { ref: false })]);
       if (!result) throw new Error(`the program did not end within ${timeout} ms; stderr:\n${stderr.slice(-3000)}`);
       return result;
     },
