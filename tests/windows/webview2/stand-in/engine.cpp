@@ -165,26 +165,26 @@ HRESULT STDMETHODCALLTYPE web_view_get_profile(Interface*, Interface** profile) 
 }
 
 const auto web_view_methods = methods<106>({
-        {3, slot(&web_view_get_settings)},
-        {5, slot(&web_view_navigate)},
-        {7, slot(&add_handler<7>)},
-        {8, slot(&remove_handler<7>)},
-        {44, slot(&add_handler<44>)},
-        {45, slot(&remove_handler<44>)},
-        {46, slot(&add_handler<46>)},
-        {47, slot(&remove_handler<46>)},
-        {48, slot(&web_view_get_document_title)},
-        {52, slot(&add_handler<52>)},
-        {53, slot(&remove_handler<52>)},
-        {54, slot(&web_view_get_contains_full_screen_element)},
-        {55, slot(&add_handler<55>)},
-        {56, slot(&remove_handler<55>)},
-        {57, slot(&web_view_add_filter)},
-        {58, slot(&web_view_remove_filter)},
-        {59, slot(&add_handler<59>)},
-        {60, slot(&remove_handler<59>)},
-        {105, slot(&web_view_get_profile)},
-    });
+    {3, slot(&web_view_get_settings)},
+    {5, slot(&web_view_navigate)},
+    {7, slot(&add_handler<7>)},
+    {8, slot(&remove_handler<7>)},
+    {44, slot(&add_handler<44>)},
+    {45, slot(&remove_handler<44>)},
+    {46, slot(&add_handler<46>)},
+    {47, slot(&remove_handler<46>)},
+    {48, slot(&web_view_get_document_title)},
+    {52, slot(&add_handler<52>)},
+    {53, slot(&remove_handler<52>)},
+    {54, slot(&web_view_get_contains_full_screen_element)},
+    {55, slot(&add_handler<55>)},
+    {56, slot(&remove_handler<55>)},
+    {57, slot(&web_view_add_filter)},
+    {58, slot(&web_view_remove_filter)},
+    {59, slot(&add_handler<59>)},
+    {60, slot(&remove_handler<59>)},
+    {105, slot(&web_view_get_profile)},
+});
 const Kind web_view_kind{
     "WebView",
     web_view_methods.data(),
@@ -254,18 +254,14 @@ HRESULT STDMETHODCALLTYPE controller_get_core_web_view2(Interface*, Interface** 
 }
 
 const auto controller_methods = methods<26>({
-        {4, slot(&controller_put_is_visible)},
-        {6, slot(&controller_put_bounds)},
-        {12, slot(&controller_move_focus)},
-        {23, slot(&controller_notify_parent_window_position_changed)},
-        {24, slot(&controller_close)},
-        {25, slot(&controller_get_core_web_view2)},
-    });
-const Kind controller_kind{
-    "Controller",
-    controller_methods.data(),
-    {controller_iid},
-};
+    {4, slot(&controller_put_is_visible)},
+    {6, slot(&controller_put_bounds)},
+    {12, slot(&controller_move_focus)},
+    {23, slot(&controller_notify_parent_window_position_changed)},
+    {24, slot(&controller_close)},
+    {25, slot(&controller_get_core_web_view2)},
+});
+const Kind controller_kind{"Controller", controller_methods.data(), {controller_iid}};
 
 // ---- environment ----
 
@@ -300,14 +296,10 @@ HRESULT STDMETHODCALLTYPE environment_create_web_resource_response(Interface*, I
 }
 
 const auto environment_methods = methods<8>({
-        {3, slot(&environment_create_controller)},
-        {4, slot(&environment_create_web_resource_response)},
-    });
-const Kind environment_kind{
-    "Environment",
-    environment_methods.data(),
-    {environment_iid},
-};
+    {3, slot(&environment_create_controller)},
+    {4, slot(&environment_create_web_resource_response)},
+});
+const Kind environment_kind{"Environment", environment_methods.data(), {environment_iid}};
 
 // The step the test says the engine fails at, as TARION2_STAND_IN_FAILS=environment|controller.
 bool fails_at(std::string_view step) {

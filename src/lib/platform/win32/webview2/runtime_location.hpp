@@ -16,7 +16,9 @@ using FileExists = std::function<bool(const std::filesystem::path&)>;
 
 // The client library of the first usable engine installed for this user: channels from the
 // most stable on, each registered per user before per machine. A runtime older than the
-// oldest we speak to, or whose folder lacks the library, is passed over.
+// oldest we speak to, or whose folder lacks the library, is passed over. Only installed
+// runtimes count: no environment variable (such as the one naming a fixed-version runtime)
+// chooses the code this program loads.
 std::optional<std::filesystem::path> find_engine_library(const RegistryRead& read, const FileExists& exists);
 std::optional<std::filesystem::path> find_engine_library();
 
