@@ -254,7 +254,9 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       try {
         assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
         assert.equal(engine.calls(`${step} failed`).length, 1);
-        assert.ok(debugLog(app).some((line) => line.startsWith(`the web view failed: ${reason}: `)), debugLog(app).join('\n'));
+        // The engine's own error (E_FAIL) is what the log names.
+        assert.ok(debugLog(app).some((line) => line.startsWith(`the web view failed: ${reason}: `) && line.endsWith('(0x80004005)')),
+                  debugLog(app).join('\n'));
         assertSoundCalls();
       } finally {
         await app.stop();

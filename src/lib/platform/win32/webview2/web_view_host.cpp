@@ -36,6 +36,11 @@ void check(HRESULT result, const char* what) {
     }
 }
 
+// An engine's answer with its result: the error it gives, or E_POINTER for success without one.
+void check_answer(HRESULT error, const void* answer, const char* what) {
+    check(FAILED(error) || answer != nullptr ? error : E_POINTER, what);
+}
+
 // Everything the engine gives us for one window. The engine calls back into it through
 // handlers that hold it weakly: once the window is gone, late answers find nothing to do.
 class Session : public std::enable_shared_from_this<Session> {
@@ -102,7 +107,7 @@ private:
     }
 
     void environment_created(HRESULT error, ICoreWebView2Environment* environment) {
-        check(environment != nullptr ? error : E_POINTER, "the engine did not start");
+        check_answer(error, environment, "the engine did not start");
         environment_ = environment;
         check(environment_->CreateCoreWebView2Controller(
                   window_, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
@@ -112,7 +117,7 @@ private:
     }
 
     void controller_created(HRESULT error, ICoreWebView2Controller* controller) {
-        check(controller != nullptr ? error : E_POINTER, "the engine did not create the web view");
+        check_answer(error, controller, "the engine did not create the web view");
         controller_ = controller;
         check(controller_->get_CoreWebView2(web_view_.put()), "the web view has no page");
         fit_to_client();
