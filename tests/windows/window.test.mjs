@@ -13,7 +13,7 @@ const appId = process.env.TARION2_APP_ID;
 
 // The view's report when the shell hands it the window.
 async function created(app) {
-  const [line] = await app.waitForLine('view: created ');
+  const [line] = await app.waitForLines('view: created ');
   return JSON.parse(line);
 }
 
@@ -81,7 +81,7 @@ describe('the main window', { timeout: 240000 }, () => {
       const next = async (act) => {
         const before = seen();
         await act();
-        return app.waitForLine('view: ', { count: before + 1 }).then((lines) => lines.slice(before));
+        return app.waitForLines('view: ', { count: before + 1 }).then((lines) => lines.slice(before));
       };
       assert.ok((await next(() => bed.probe('resize', handle, 640, 480))).includes('fit {"width":640,"height":480}'));
       assert.ok((await next(() => bed.probe('move', handle, 40, 50))).includes('moved'));
@@ -89,7 +89,7 @@ describe('the main window', { timeout: 240000 }, () => {
       const fits = app.lines('view: fit ').length;
       await bed.probe('show', handle, 'minimize');
       await bed.probe('show', handle, 'restore');
-      await app.waitForLine('view: fit ', { count: fits + 1 });
+      await app.waitForLines('view: fit ', { count: fits + 1 });
       const afterRestore = app.lines('view: ').slice(before);
       assert.deepEqual(afterRestore.filter((line) => line.startsWith('fit ')), ['fit {"width":640,"height":480}'],
                        'one fit, after the restore: none for the minimise');
