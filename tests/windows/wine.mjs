@@ -28,6 +28,9 @@
 //   await bed.probe('keys', window.handle, 'alt+F4')   any command of tarion2-win-probe (see
 //       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, version, resources)
 //   bed.windowsPath(unixPath)            the same file as a Windows program names it
+//
+// A test file is registered with ctest in tests/windows/CMakeLists.txt (label windows), which
+// gives it TARION2_BUILD_DIR, TARION2_SOURCE_DIR and the identity (TARION2_APP_ID, ...).
 import { spawn, spawnSync, execFile } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
