@@ -56,7 +56,7 @@ describe('the title bar', { timeout: 300000 }, () => {
     await bed.setRegistry(theme(settings));
     const app = bed.launch(program, { dllOverrides: 'dwmapi=n,b' });
     try {
-      const lines = await app.waitForLine('dwmapi: ');
+      const lines = await app.waitForLines('dwmapi: ');
       assert.deepEqual(lines.map(frame), expected(settings));
     } finally {
       await app.stop();

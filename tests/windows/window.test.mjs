@@ -13,7 +13,7 @@ const appId = process.env.TARION2_APP_ID;
 
 // The view's report when the shell hands it the window.
 async function created(app) {
-  const [line] = await app.waitForLine('view: created ');
+  const [line] = await app.waitForLines('view: created ');
   return JSON.parse(line);
 }
 
@@ -77,23 +77,23 @@ describe('the main window', { timeout: 240000 }, () => {
     try {
       const { handle } = await bed.waitForWindow(image, 'tarion2');
       await created(app);
-      const seen = () => app.lines('view: ').length;
-      const next = async (act) => {
-        const before = seen();
+      // Resolves with the next report of that kind after `act`.
+      const next = async (kind, act) => {
+        const count = app.lines(`view: ${kind}`).length + 1;
         await act();
-        return app.waitForLine('view: ', { count: before + 1 }).then((lines) => lines.slice(before));
+        return (await app.waitForLines(`view: ${kind}`, { count }))[count - 1];
       };
-      assert.ok((await next(() => bed.probe('resize', handle, 640, 480))).includes('fit {"width":640,"height":480}'));
-      assert.ok((await next(() => bed.probe('move', handle, 40, 50))).includes('moved'));
-      const before = seen();
-      const fits = app.lines('view: fit ').length;
-      await bed.probe('show', handle, 'minimize');
-      await bed.probe('show', handle, 'restore');
-      await app.waitForLine('view: fit ', { count: fits + 1 });
-      const afterRestore = app.lines('view: ').slice(before);
-      assert.deepEqual(afterRestore.filter((line) => line.startsWith('fit ')), ['fit {"width":640,"height":480}'],
+      assert.equal(await next('fit ', () => bed.probe('resize', handle, 640, 480)), '{"width":640,"height":480}');
+      await next('moved', () => bed.probe('move', handle, 40, 50));
+      const before = app.lines('view: ').length;
+      assert.equal(await next('fit ', async () => {
+        await bed.probe('show', handle, 'minimize');
+        await bed.probe('show', handle, 'restore');
+      }), '{"width":640,"height":480}');
+      const reports = app.lines('view: ').slice(before);
+      assert.deepEqual(reports.filter((line) => line.startsWith('fit ')), ['fit {"width":640,"height":480}'],
                        'one fit, after the restore: none for the minimise');
-      assert.ok(afterRestore.includes('focus'), `the focus goes back to the web view: ${afterRestore}`);
+      assert.ok(reports.includes('focus'), `the focus goes back to the web view: ${reports}`);
     } finally {
       await app.stop();
     }

@@ -17,7 +17,8 @@
 //   bed.installDll(path)                 puts a stand-in DLL into the prefix's system32
 //   const app = bed.launch(program, { dllOverrides: 'dwmapi=n,b', env: {...}, display: true })
 //       Starts a Windows program under Wine; `app` has stderr, lines(prefix),
-//       waitForLine(prefix, timeout), exitWithin(timeout) -> { code, signal }, stop().
+//       waitForLines(prefix, { count, timeout }), exitWithin(timeout) -> { code, signal }, stop()
+//       (tests/support/watch.mjs).
 //   const window = await bed.waitForWindow('tarion2.exe', 'tarion2', 30000)
 //       Waits (polling inside the prefix, no fixed sleep) for a visible top-level window of
 //       that program with that title; returns what tarion2-win-probe reports of it: handle,
@@ -27,11 +28,14 @@
 //   await bed.probe('keys', window.handle, 'alt+F4')   any command of tarion2-win-probe (see
 //       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, version, resources)
 //   bed.windowsPath(unixPath)            the same file as a Windows program names it
+//
+// A test file is registered with ctest in tests/windows/CMakeLists.txt (label windows), which
+// gives it TARION2_BUILD_DIR, TARION2_SOURCE_DIR and the identity (TARION2_APP_ID, ...).
 import { spawn, spawnSync, execFile } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { watchOutput } from '../support/watch.mjs';
 
 const buildDir = process.env.TARION2_BUILD_DIR;
 const sourceDir = process.env.TARION2_SOURCE_DIR;
@@ -189,64 +193,12 @@ export async function startBed() {
 
 // A started program: its output as it comes, its end.
 function watch(child) {
-  let stderr = '';
-  let stdout = '';
-  const waiters = new Set();
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (chunk) => {
-    stderr += chunk;
-    for (const check of waiters) check();
-  });
-  child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (chunk) => { stdout += chunk; });
-  const exited = new Promise((resolve) => child.on('close', (code, signal) => resolve({ code, signal })));
-  exited.then(() => { for (const check of waiters) check(); });
-
-  const app = {
-    child,
-    exited,
-    get stderr() { return stderr; },
-    get stdout() { return stdout; },
-    // The complete lines of standard error that start with `prefix`, without it.
-    lines(prefix) {
-      return stderr.slice(0, stderr.lastIndexOf('\n') + 1).split('\n')
-        .map((line) => line.replace(/\r$/, '')).filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
-    },
-    // Resolves with those lines once there are `count` of them.
-    waitForLine(prefix, { count = 1, timeout = 30000 } = {}) {
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => {
-          waiters.delete(check);
-          reject(new Error(`no ${count}× "${prefix}" within ${timeout} ms; stderr:\n${stderr.slice(-3000)}`));
-        }, timeout);
-        const check = () => {
-          const lines = app.lines(prefix);
-          if (lines.length >= count) {
-            clearTimeout(timer);
-            waiters.delete(check);
-            resolve(lines);
-          } else if (child.exitCode !== null || child.signalCode !== null) {
-            clearTimeout(timer);
-            waiters.delete(check);
-            reject(new Error(`the program ended (${child.exitCode ?? child.signalCode}) before ${count}× "${prefix}"; stderr:\n${stderr.slice(-3000)}`));
-          }
-        };
-        waiters.add(check);
-        check();
-      });
-    },
-    async exitWithin(timeout = 20000) {
-      // An unreferenced timer: a program that ended keeps nothing waiting.
-      const result = await Promise.race([exited, sleep(timeout, null, { ref: false })]);
-      if (!result) throw new Error(`the program did not end within ${timeout} ms; stderr:\n${stderr.slice(-3000)}`);
-      return result;
-    },
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill('SIGKILL');
-        await exited;
-      }
-    },
+  const app = watchOutput(child);
+  app.stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGKILL');
+      await app.exited;
+    }
   };
   return app;
 }
