@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to the point where the project builds and its tests run:
 # installs the missing Debian packages and the npm packages, then configures and builds a preset.
+# The windows preset also needs the packages of apt-packages-windows.txt and Brotli's sources.
 # Usage: scripts/setup.sh [preset]   (default: dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-dev}
 
+# Usage: install_missing_debian_packages LIST...
 install_missing_debian_packages() {
     local wanted missing=() pkg
-    wanted=$(sed -e 's/#.*//' "$root/scripts/apt-packages.txt" | awk 'NF { print $1 }')
+    wanted=$(sed -e 's/#.*//' "$@" | awk 'NF { print $1 }')
     for pkg in $wanted; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' && continue
         # A program of that name already on the PATH counts too: NodeSource's nodejs carries
@@ -20,8 +22,9 @@ install_missing_debian_packages() {
     local as_root=()
     [ "$(id -u)" = 0 ] || as_root=(sudo)
     echo "setup: installing ${missing[*]}"
-    "${as_root[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${missing[@]}"
+    # Waits while another apt or dpkg run holds the lock.
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 }
 
 install_npm_packages() {
@@ -32,8 +35,11 @@ install_npm_packages() {
     fi
 }
 
-install_missing_debian_packages
+package_lists=("$root/scripts/apt-packages.txt")
+[ "$preset" != windows ] || package_lists+=("$root/scripts/apt-packages-windows.txt")
+install_missing_debian_packages "${package_lists[@]}"
 install_npm_packages
+[ "$preset" != windows ] || "$root/scripts/fetch-brotli.sh"
 cd "$root"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

@@ -37,8 +37,9 @@ function paeth(a, b, c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// The alpha channel of a non-interlaced 8-bit RGBA PNG, row by row.
-export function pngAlpha(bytes) {
+// The pixels of a non-interlaced 8-bit RGBA PNG: { width, height, rgba } with the rows from
+// the top, four bytes a pixel.
+export function pngPixels(bytes) {
   const header = pngHeader(bytes);
   if (header.colorType !== COLOR_TYPE_RGBA || header.bitDepth !== 8 || header.interlace !== 0) {
     throw new Error(`expected non-interlaced 8-bit RGBA, got ${JSON.stringify(header)}`);
@@ -59,9 +60,15 @@ export function pngAlpha(bytes) {
       pixels[y * stride + x] = (line[x] + predictor) & 0xff;
     }
   }
+  return { width: header.width, height: header.height, rgba: pixels };
+}
+
+// The alpha channel of a non-interlaced 8-bit RGBA PNG, row by row.
+export function pngAlpha(bytes) {
+  const { width, height, rgba } = pngPixels(bytes);
   const alpha = [];
-  for (let y = 0; y < header.height; y++) {
-    alpha.push(Array.from({ length: header.width }, (_, x) => pixels[y * stride + x * bpp + 3]));
+  for (let y = 0; y < height; y++) {
+    alpha.push(Array.from({ length: width }, (_, x) => rgba[(y * width + x) * 4 + 3]));
   }
   return alpha;
 }
