@@ -2,7 +2,8 @@
 // WINEDLLOVERRIDES=dwmapi=n,b). Each DwmSetWindowAttribute call is reported on the program's
 // standard error as
 //   dwmapi: DwmSetWindowAttribute {"title":"tarion2","attribute":20,"value":1,"size":4}
-// and succeeds. It exports what the program imports from dwmapi.dll, nothing more.
+// and succeeds. It exports what the program looks up in dwmapi.dll, nothing more; it is loaded
+// when the program sets the title bar, before it asks for high contrast.
 //
 // It also stands in for a setting Wine 8 lacks: high contrast. Wine answers SPI_GETHIGHCONTRAST
 // always with "off" and refuses SPI_SETHIGHCONTRAST, so the program's import of

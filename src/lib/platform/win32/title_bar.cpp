@@ -4,8 +4,6 @@
 #include "system_error.hpp"
 #include "system_library.hpp"
 
-#include <dwmapi.h>
-
 #include <optional>
 
 namespace tarion2::platform::win32 {
@@ -23,6 +21,7 @@ constexpr const wchar_t* personalize_key = L"Software\\Microsoft\\Windows\\Curre
 constexpr WORD should_apps_use_dark_mode_ordinal = 132;
 using ShouldAppsUseDarkModeFunction = BOOLEAN WINAPI();
 using RtlGetVersionFunction = LONG WINAPI(OSVERSIONINFOW*);
+using DwmSetWindowAttributeFunction = HRESULT WINAPI(HWND, DWORD, LPCVOID, DWORD);
 
 // RtlGetVersion tells the real build; GetVersionEx tells what the manifest declares.
 DWORD windows_build() {
@@ -71,9 +70,15 @@ ColorScheme follow_app_theme(HWND window) {
     if (build < first_build_with_dark_frame) {
         return ColorScheme::light;
     }
+    // Looked up in the system folder, not imported: dwmapi.dll is not one of the libraries
+    // Windows always takes from there, and one beside the program (say in Downloads) would
+    // be loaded in its place.
+    const SystemLibrary dwmapi(L"dwmapi.dll");
+    const auto set_attribute = dwmapi.find<DwmSetWindowAttributeFunction>("DwmSetWindowAttribute");
     const BOOL dark = prefers_dark() ? TRUE : FALSE;
     const DWORD attribute = build < first_build_with_attribute_20 ? dark_frame_attribute_before_18986 : dark_frame_attribute;
-    const HRESULT result = DwmSetWindowAttribute(window, attribute, &dark, sizeof dark);
+    const HRESULT result = set_attribute != nullptr ? set_attribute(window, attribute, &dark, sizeof dark)
+                                                    : HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(result)) {
         debug_log("cannot set the title bar's theme: " + describe_error(static_cast<DWORD>(result)));
     }
