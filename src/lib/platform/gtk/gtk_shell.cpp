@@ -1,6 +1,7 @@
 // The GTK 3 backend of the window shell.
 #include "../shell.hpp"
 #include "engine_loader.hpp"
+#include "gobject_ptr.hpp"
 #include "identity.hpp"
 #include "missing_engine_dialog.hpp"
 #include "origin.hpp"
@@ -39,14 +40,13 @@ GtkWidget* create_window(const WindowConfig& config) {
     gtk_window_set_role(GTK_WINDOW(window), std::string(config.label).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
     gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
-    GError* error = nullptr;
-    GdkPixbuf* icon = gdk_pixbuf_new_from_resource(icon_resource, &error);
-    if (icon != nullptr) {
-        gtk_window_set_icon(GTK_WINDOW(window), icon);
-        g_object_unref(icon);
+    GError* raw_error = nullptr;
+    const GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_resource(icon_resource, &raw_error));
+    const GErrorPtr error(raw_error);
+    if (icon) {
+        gtk_window_set_icon(GTK_WINDOW(window), icon.get());
     } else {
         g_debug("cannot load the window icon: %s", error->message);
-        g_error_free(error);
     }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show(window);

@@ -1,5 +1,7 @@
 #include "missing_engine_dialog.hpp"
 
+#include "gobject_ptr.hpp"
+
 #include <gtk/gtk.h>
 
 namespace tarion2::platform::gtk {
@@ -10,10 +12,10 @@ constexpr const char* download_page = "https://webkitgtk.org/";
 
 gboolean open_link(GtkLabel* label, const char* uri, gpointer) {
     GtkWidget* dialog = gtk_widget_get_toplevel(GTK_WIDGET(label));
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(GTK_WINDOW(dialog), uri, GDK_CURRENT_TIME, &error)) {
+    GError* raw_error = nullptr;
+    if (!gtk_show_uri_on_window(GTK_WINDOW(dialog), uri, GDK_CURRENT_TIME, &raw_error)) {
+        const GErrorPtr error(raw_error);
         g_debug("cannot open %s: %s", uri, error->message);
-        g_error_free(error);
     }
     return TRUE; // handled: the dialog stays open
 }

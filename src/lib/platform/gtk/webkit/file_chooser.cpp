@@ -22,6 +22,10 @@ void add_filters(GtkFileChooser* chooser) {
     gtk_file_chooser_add_filter(chooser, all);
 }
 
+void free_file_names(GSList* names) {
+    g_slist_free_full(names, g_free);
+}
+
 void answer(GtkNativeDialog* dialog, gint response, gpointer request_pointer) {
     GObjectPtr<GtkNativeDialog> owned_dialog(dialog); // the reference from _new
     GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(request_pointer));
@@ -29,14 +33,13 @@ void answer(GtkNativeDialog* dialog, gint response, gpointer request_pointer) {
         webkit_file_chooser_request_cancel(request.get());
         return;
     }
-    GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    const GlibPtr<GSList, free_file_names> chosen(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
     std::vector<const gchar*> names;
-    for (GSList* item = chosen; item != nullptr; item = item->next) {
+    for (GSList* item = chosen.get(); item != nullptr; item = item->next) {
         names.push_back(static_cast<const gchar*>(item->data));
     }
     names.push_back(nullptr);
     webkit_file_chooser_request_select_files(request.get(), names.data());
-    g_slist_free_full(chosen, g_free);
 }
 
 gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer window) {

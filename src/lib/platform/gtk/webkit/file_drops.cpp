@@ -127,8 +127,8 @@ void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y
     // Only local files are passed on; the page gets each one's name and content.
     dropped_files().clear();
     std::string files;
-    gchar** uris = gtk_selection_data_get_uris(data);
-    for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    const GStrvPtr uris(gtk_selection_data_get_uris(data));
+    for (gchar** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri) {
         GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
         if (path && g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
             GCharPtr name(g_filename_display_basename(path.get()));
@@ -136,7 +136,6 @@ void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y
             files += dropped_files().offer(path.get()) + " " + encoded_name.get() + "\n";
         }
     }
-    g_strfreev(uris);
     gtk_drag_finish(context, TRUE, FALSE, time);
 
     g_debug("dropped at %d, %d: %s", x, y, files.c_str());

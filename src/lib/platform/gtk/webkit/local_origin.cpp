@@ -41,20 +41,18 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
     }
     const Response response = resolve_request(url, local_origin, embedded_pages());
 
-    GBytes* body = g_bytes_new(response.body.data(), response.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), response.reason.c_str());
-    webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+    const GBytesPtr body(g_bytes_new(response.body.data(), response.body.size()));
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+    const GObjectPtr<WebKitURISchemeResponse> reply(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+    webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), response.reason.c_str());
+    webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(reply, headers); // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, reply);
-    g_object_unref(reply);
-    g_object_unref(stream);
-    g_bytes_unref(body);
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
 } // namespace
