@@ -1,0 +1,159 @@
+// Saves through the real program's downloads: a save appears under its name complete or not
+// at all, whatever happens while it is written (closing, a kill, a full disk), and long names
+// are shortened to fit. The page's script starts each save as the editor does: a download
+// link to a blob.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync, statSync, watch } from 'node:fs';
+import { join } from 'node:path';
+import { closeWindow, launch, makeHome, sleep, waitFor } from './app.mjs';
+
+const PART_FILE = /^\.tarion2-[a-z0-9]{8}\.part$/;
+
+// Bytes that differ in every 4 KiB block, so a lost or moved block shows.
+function content(size) {
+  const bytes = Buffer.alloc(size);
+  for (let i = 0; i < size; i += 4096) bytes.writeUInt32LE(i, i);
+  return bytes;
+}
+const makeContent = `(size) => {
+  const bytes = new Uint8Array(size);
+  const view = new DataView(bytes.buffer);
+  for (let i = 0; i < size; i += 4096) view.setUint32(i, i, true);
+  return bytes;
+}`;
+
+// A page script that saves each of `saves` ([name, size]) as the editor's Save does, all at
+// once: each from a frame of its own, as a frame's next download link cancels its last.
+function saving(saves) {
+  return `
+    const content = ${makeContent};
+    for (const [name, size] of ${JSON.stringify(saves)}) {
+      const frame = document.body.appendChild(document.createElement('iframe'));
+      const link = frame.contentDocument.body.appendChild(frame.contentDocument.createElement('a'));
+      link.download = name;
+      link.href = URL.createObjectURL(new Blob([content(size)], { type: 'application/octet-stream' }));
+      link.click();
+    }
+    return 'saving';`;
+}
+
+const listing = (folder) => readdirSync(folder).sort();
+const sizeOf = (path) => { try { return statSync(path).size; } catch { return -1; } };
+
+// Resolves as soon as a part file in `folder` has its first bytes: the save is being written.
+function partFileWritten(folder, timeout = 60000) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      watcher.close();
+      reject(new Error(`no part file written in ${folder} within ${timeout} ms (there: ${listing(folder)})`));
+    }, timeout);
+    const watcher = watch(folder, (event, name) => {
+      if (PART_FILE.test(name ?? '') && sizeOf(join(folder, name)) > 0) {
+        clearTimeout(timer);
+        watcher.close();
+        resolve(name);
+      }
+    });
+  });
+}
+
+// Runs `argv` in a private mount namespace where `folder` is a small file system of its own,
+// and prints what is left in it when the program has ended.
+const withSmallFolder = (folder, size) => (argv) =>
+  ['unshare', '-m', '--', 'sh', '-c',
+   `mount -t tmpfs -o size=${size} tarion2-test "$0" || exit 1; "$@"; status=$?; echo "left:" $(ls -A "$0"); exit $status`,
+   folder, ...argv];
+const canMount = spawnSync('unshare', ['-m', 'true']).status === 0;
+
+describe('a save in progress', { timeout: 180000 }, () => {
+  const BIG = 64 << 20;
+
+  it('is written under a hidden part name and appears under its own name only complete', async () => {
+    const home = makeHome({ downloads: true });
+    const app = launch({ env: home.env, script: saving([['big.sav', BIG]]) });
+    try {
+      // Every name that comes and goes in Downloads, and the size of the save's the moment it comes.
+      const seen = [];
+      let sizeWhenNamed;
+      const watcher = watch(home.downloads, (event, name) => {
+        if (name === 'big.sav' && sizeWhenNamed === undefined) sizeWhenNamed = sizeOf(join(home.downloads, name));
+        if (name !== null && seen.at(-1) !== name) seen.push(name);
+      });
+      try {
+        await waitFor(() => sizeWhenNamed !== undefined, 'big.sav', 90000);
+      } finally {
+        watcher.close();
+      }
+      assert.equal(seen.length, 2, `${seen}`);
+      assert.match(seen[0], PART_FILE, 'written under a part name first');
+      assert.equal(seen[1], 'big.sav');
+      assert.equal(sizeWhenNamed, BIG, 'complete the moment it has its name');
+      assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
+      await app.waitForProbe('notice');
+      assert.deepEqual(listing(home.downloads), ['big.sav'], 'no part file left');
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+
+  it('ends before the program does when the window is closed during it', async () => {
+    const home = makeHome({ downloads: true });
+    const written = partFileWritten(home.downloads);
+    const app = launch({ env: home.env, script: saving([['big.sav', BIG]]) });
+    try {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
+      assert.deepEqual(listing(home.downloads), ['big.sav']);
+      assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+
+  it('leaves nothing under its name, only its recognisable part file, when the program is killed', async () => {
+    const home = makeHome({ downloads: true });
+    const written = partFileWritten(home.downloads);
+    const app = launch({ env: home.env, script: saving([['big.sav', BIG]]) });
+    try {
+      await written;
+      process.kill(-app.child.pid, 'SIGKILL');
+      await app.exited;
+      const left = listing(home.downloads);
+      assert.equal(left.length, 1, `${left}`);
+      assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+});
+
+describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private mount namespace here (needs root), so no small disk' }, () => {
+  for (const [what, saves, expected] of [
+    ['a save larger than the free space', [['full.sav', 200 << 10]], []],
+    ['two saves that each fit but not together', [['first.sav', 40 << 10], ['second.sav', 40 << 10]], ['first.sav']],
+  ]) {
+    it(`fails ${what} with the reason in words and no partial file`, async () => {
+      const home = makeHome({ downloads: true });
+      const app = launch({ env: home.env, script: saving(saves), command: withSmallFolder(home.downloads, '64k') });
+      try {
+        const notices = await app.waitForProbe('notice', saves.length, 60000);
+        const failures = notices.filter((text) => text.startsWith('파일을 저장하지 못했습니다'));
+        assert.equal(failures.length, saves.length - expected.length, notices.join('\n'));
+        for (const failure of failures) assert.match(failure, /^파일을 저장하지 못했습니다: \S+\.sav \(저장할 공간이 부족합니다\)$/);
+        closeWindow(await app.waitForWindow('tarion2'));
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+        assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), expected.join(' '));
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
+});
