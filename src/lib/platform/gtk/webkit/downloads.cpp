@@ -19,11 +19,11 @@ constexpr const char* no_space_reason = "저장할 공간이 부족합니다";
 // What one download needs to remember between its signals. It is written to a part file and
 // gets its name only once complete.
 struct Transfer {
-    Transfer(DownloadNotice* shown_in, SavesOnClose* kept_by) : notice(shown_in), saves(kept_by) {}
+    Transfer(Notice* shown_in, SavesOnClose* kept_by) : notice(shown_in), saves(kept_by) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    DownloadNotice* notice;
+    Notice* notice;
     SavesOnClose* saves;
     unsigned save = 0;
     std::string name;              // as suggested, for the notices
@@ -131,7 +131,7 @@ void finished(WebKitDownload*, gpointer transfer_pointer) {
 }
 
 struct Handlers {
-    DownloadNotice* notice;
+    Notice* notice;
     SavesOnClose* saves;
 };
 
@@ -154,7 +154,7 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer hand
 
 } // namespace
 
-void handle_downloads(const WebViewParts& parts, DownloadNotice& notice) {
+void handle_downloads(const WebViewParts& parts, Notice& notice) {
     auto* saves = keep_with(parts.window, "tarion2-saves-on-close", std::make_unique<SavesOnClose>(parts.window));
     auto* handlers = keep_with(parts.window, "tarion2-download-handlers", std::make_unique<Handlers>(Handlers{&notice, saves}));
     g_signal_connect(webkit_web_view_get_context(parts.view), "download-started", G_CALLBACK(download_started), handlers);
