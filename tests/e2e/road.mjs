@@ -4,6 +4,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
 import {
   launch, sleep, waitFor, waitForWindow, windowGeometry, windowsTitled, xdotool,
 } from '../gui/app.mjs';
@@ -154,7 +155,7 @@ class Editor {
     return dialog;
   }
 
-  // Chooses `path` in the open dialog by typing it.
+  // Chooses `path` in the open dialog by typing it; resolves with the time it was confirmed.
   async choose(path) {
     await this.openDialog();
     xdotool('key', 'ctrl+l');
@@ -162,7 +163,9 @@ class Editor {
     xdotool('type', '--delay', '20', path);
     await sleep(300);
     xdotool('key', 'Return');
+    const confirmed = performance.now();
     await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the open dialog closes');
+    return confirmed;
   }
 
   async stop() {
@@ -170,10 +173,11 @@ class Editor {
   }
 }
 
-// Drags `file` from a small window of another program and drops it at `to` on the screen,
-// with the pointer moving in steps as a hand would.
+// Drags `file` (or several files) from a small window of another program and drops it at `to`
+// on the screen, with the pointer moving in steps as a hand would. Resolves with the time the
+// drop was released.
 export async function dragFile(file, to) {
-  const source = spawn(dragSource, ['900', '80', file], { stdio: 'ignore' });
+  const source = spawn(dragSource, ['900', '80', ...[file].flat()], { stdio: 'ignore' });
   try {
     const window = await waitForWindow('drag source');
     const { x, y, width, height } = windowGeometry(window);
@@ -189,7 +193,9 @@ export async function dragFile(file, to) {
     }
     await sleep(400);
     xdotool('mouseup', '1');
+    const released = performance.now();
     await sleep(300);
+    return released;
   } finally {
     source.kill();
   }

@@ -2,34 +2,14 @@
 // so, and a page process that dies again and again is not restarted forever.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
-import { closeWindow, launch, makeHome, waitFor } from './app.mjs';
+import { closeWindow, engineProcesses, launch, makeHome, waitFor } from './app.mjs';
 
 const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
 const GIVEN_UP = '편집기가 계속 멈춰서 다시 시작하지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
 
-// The pids of the engine's web processes started under the process `root`.
-function webProcesses(root) {
-  const parents = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
-      parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const under = (pid) => pid === root || (parents.has(pid) && pid > 1 && under(parents.get(pid)));
-  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && under(pid)).map(([pid]) => pid);
-}
-
 async function killWebProcess(app) {
   let pids = [];
-  await waitFor(() => (pids = webProcesses(app.child.pid)).length > 0, 'a web process');
+  await waitFor(() => (pids = engineProcesses(app.child.pid, 'WebKitWebProcess')).length > 0, 'a web process');
   for (const pid of pids) process.kill(pid, 'SIGKILL');
   return pids;
 }
@@ -47,7 +27,7 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
       assert.deepEqual(await app.waitForProbe('notice'), [RESTARTED]);
       const results = await app.waitForProbe('result', 2);
       assert.equal(results[1], first, 'the same editor as at the start');
-      assert.ok(webProcesses(app.child.pid).every((pid) => !killed.includes(pid)));
+      assert.ok(engineProcesses(app.child.pid, 'WebKitWebProcess').every((pid) => !killed.includes(pid)));
       closeWindow(window);
       assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
     } finally {
