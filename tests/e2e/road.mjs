@@ -13,11 +13,13 @@ const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-
 
 // Runs in the page after every load: reports each change of the status and file lines and of
 // the drop zone's own background, each control that takes the focus (by id, or class), each
-// input's text as it is typed, and where the drop zone's centre is after every scroll.
+// input's text as it is typed, where the drop zone's centre is after every scroll, and the
+// name and size of each file a drop carries.
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   document.addEventListener('focusin', (e) => post('focus ' + (e.target.id || e.target.className)));
   document.addEventListener('input', (e) => post('value ' + e.target.id + ' ' + e.target.value));
+  document.addEventListener('drop', (e) => post('dropped ' + [...e.dataTransfer.files].map((f) => f.name + ':' + f.size).join(',')), true);
   for (const id of ['status', 'fileName']) {
     const line = document.getElementById(id);
     new MutationObserver(() => post(id + ' ' + line.textContent))

@@ -24,8 +24,8 @@ void attach_page_handlers(const WebViewParts& parts) {
     auto& notice = *keep_with(parts.window, "tarion2-notice", std::make_unique<Notice>(parts));
     handle_downloads(parts, notice);
     recover_crashed_pages(parts, notice);
-    handle_file_choosers(parts);
     handle_file_drops(parts);
+    handle_file_choosers(parts);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "file_chooser.hpp"
 
 #include "../gobject_ptr.hpp"
+#include "../page_file_path.hpp"
 
+#include <string>
 #include <vector>
 
 namespace tarion2::platform::gtk::webkit {
@@ -34,12 +36,11 @@ void answer(GtkNativeDialog* dialog, gint response, gpointer request_pointer) {
         return;
     }
     const GlibPtr<GSList, free_file_names> chosen(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
-    std::vector<const gchar*> names;
+    std::vector<std::string> paths;
     for (GSList* item = chosen.get(); item != nullptr; item = item->next) {
-        names.push_back(static_cast<const gchar*>(item->data));
+        paths.push_back(static_cast<const gchar*>(item->data));
     }
-    names.push_back(nullptr);
-    webkit_file_chooser_request_select_files(request.get(), names.data());
+    give_files(request.get(), paths);
 }
 
 gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer window) {
@@ -55,6 +56,19 @@ gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpo
 }
 
 } // namespace
+
+void give_files(WebKitFileChooserRequest* request, const std::vector<std::string>& paths) {
+    std::vector<std::string> given;
+    for (const auto& path : paths) {
+        given.push_back(page_file_path(path));
+    }
+    std::vector<const gchar*> arguments;
+    for (const auto& path : given) {
+        arguments.push_back(path.c_str());
+    }
+    arguments.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, arguments.data());
+}
 
 void handle_file_choosers(const WebViewParts& parts) {
     g_signal_connect(parts.view, "run-file-chooser", G_CALLBACK(run_file_chooser), parts.window);
