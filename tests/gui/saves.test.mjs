@@ -134,6 +134,28 @@ describe('a save in progress', { timeout: 180000 }, () => {
   });
 });
 
+describe('a long name', { timeout: 120000 }, () => {
+  it('is shortened to fit, keeping its number and extension, so every save goes to Downloads', async () => {
+    const name = `${'키니의 모험 '.repeat(14)}xx끝끝끝.sav`; // 253 bytes: " (1)" makes it too long
+    const home = makeHome({ downloads: true });
+    const app = launch({ env: home.env, script: saving([[name, 1000], [name, 1000], [name, 1000]]) });
+    try {
+      await app.waitForProbe('notice', 3);
+      const saved = listing(home.downloads);
+      assert.ok(saved.includes(name), `${saved}`);
+      assert.deepEqual([' (1).sav', ' (2).sav'].map((ending) => saved.filter((n) => n.endsWith(ending)).length), [1, 1], `${saved}`);
+      for (const file of saved) {
+        assert.ok(Buffer.byteLength(file) <= 255, file);
+        assert.ok(file.startsWith('키니의 모험 '.repeat(13)), 'shortened at the end of the name, on whole characters');
+      }
+      assert.equal(listing(home.env.HOME).filter((n) => n.endsWith('.sav')).length, 0, 'none in the home folder');
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+});
+
 describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private mount namespace here (needs root), so no small disk' }, () => {
   for (const [what, saves, expected] of [
     ['a save larger than the free space', [['full.sav', 200 << 10]], []],
