@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, statSync, watch } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, launch, makeHome, sleep, waitFor } from './app.mjs';
+import { closeWindow, launch, makeHome, waitFor } from './app.mjs';
 
 const PART_FILE = /^\.tarion2-[a-z0-9]{8}\.part$/;
 
@@ -59,6 +59,20 @@ function partFileWritten(folder, timeout = 60000) {
   });
 }
 
+// Runs `test(app, home, prepared)` on the program saving `saves` in a fresh home with a
+// Downloads folder, `prepare(home)` done first; stops the program and removes the home after.
+async function whileSaving(saves, test, { prepare = () => undefined, command } = {}) {
+  const home = makeHome({ downloads: true });
+  const prepared = prepare(home);
+  const app = launch({ env: home.env, script: saving(saves), command: command?.(home) });
+  try {
+    await test(app, home, prepared);
+  } finally {
+    await app.stop();
+    home.remove();
+  }
+}
+
 // Runs `argv` in a private mount namespace where `folder` is a small file system of its own,
 // and prints what is left in it when the program has ended.
 const withSmallFolder = (folder, size) => (argv) =>
@@ -70,10 +84,8 @@ const canMount = spawnSync('unshare', ['-m', 'true']).status === 0;
 describe('a save in progress', { timeout: 180000 }, () => {
   const BIG = 64 << 20;
 
-  it('is written under a hidden part name and appears under its own name only complete', async () => {
-    const home = makeHome({ downloads: true });
-    const app = launch({ env: home.env, script: saving([['big.sav', BIG]]) });
-    try {
+  it('is written under a hidden part name and appears under its own name only complete', () =>
+    whileSaving([['big.sav', BIG]], async (app, home) => {
       // Every name that comes and goes in Downloads, and the size of the save's the moment it comes.
       const seen = [];
       let sizeWhenNamed;
@@ -93,53 +105,33 @@ describe('a save in progress', { timeout: 180000 }, () => {
       assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
       await app.waitForProbe('notice');
       assert.deepEqual(listing(home.downloads), ['big.sav'], 'no part file left');
-    } finally {
-      await app.stop();
-      home.remove();
-    }
-  });
+    }));
 
-  it('ends before the program does when the window is closed during it', async () => {
-    const home = makeHome({ downloads: true });
-    const written = partFileWritten(home.downloads);
-    const app = launch({ env: home.env, script: saving([['big.sav', BIG]]) });
-    try {
+  it('ends before the program does when the window is closed during it', () =>
+    whileSaving([['big.sav', BIG]], async (app, home, written) => {
       const window = await app.waitForWindow('tarion2');
       await written;
       closeWindow(window);
       assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
       assert.deepEqual(listing(home.downloads), ['big.sav']);
       assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
-    } finally {
-      await app.stop();
-      home.remove();
-    }
-  });
+    }, { prepare: (home) => partFileWritten(home.downloads) }));
 
-  it('leaves nothing under its name, only its recognisable part file, when the program is killed', async () => {
-    const home = makeHome({ downloads: true });
-    const written = partFileWritten(home.downloads);
-    const app = launch({ env: home.env, script: saving([['big.sav', BIG]]) });
-    try {
+  it('leaves nothing under its name, only its recognisable part file, when the program is killed', () =>
+    whileSaving([['big.sav', BIG]], async (app, home, written) => {
       await written;
       process.kill(-app.child.pid, 'SIGKILL');
       await app.exited;
       const left = listing(home.downloads);
       assert.equal(left.length, 1, `${left}`);
       assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
-    } finally {
-      await app.stop();
-      home.remove();
-    }
-  });
+    }, { prepare: (home) => partFileWritten(home.downloads) }));
 });
 
 describe('a long name', { timeout: 120000 }, () => {
-  it('is shortened to fit, keeping its number and extension, so every save goes to Downloads', async () => {
-    const name = `${'키니의 모험 '.repeat(14)}xx끝끝끝.sav`; // 253 bytes: " (1)" makes it too long
-    const home = makeHome({ downloads: true });
-    const app = launch({ env: home.env, script: saving([[name, 1000], [name, 1000], [name, 1000]]) });
-    try {
+  const name = `${'키니의 모험 '.repeat(14)}xx끝끝끝.sav`; // 253 bytes: " (1)" makes it too long
+  it('is shortened to fit, keeping its number and extension, so every save goes to Downloads', () =>
+    whileSaving([[name, 1000], [name, 1000], [name, 1000]], async (app, home) => {
       await app.waitForProbe('notice', 3);
       const saved = listing(home.downloads);
       assert.ok(saved.includes(name), `${saved}`);
@@ -149,11 +141,7 @@ describe('a long name', { timeout: 120000 }, () => {
         assert.ok(file.startsWith('키니의 모험 '.repeat(13)), 'shortened at the end of the name, on whole characters');
       }
       assert.equal(listing(home.env.HOME).filter((n) => n.endsWith('.sav')).length, 0, 'none in the home folder');
-    } finally {
-      await app.stop();
-      home.remove();
-    }
-  });
+    }));
 });
 
 describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private mount namespace here (needs root), so no small disk' }, () => {
@@ -161,10 +149,8 @@ describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private 
     ['a save larger than the free space', [['full.sav', 200 << 10]], []],
     ['two saves that each fit but not together', [['first.sav', 40 << 10], ['second.sav', 40 << 10]], ['first.sav']],
   ]) {
-    it(`fails ${what} with the reason in words and no partial file`, async () => {
-      const home = makeHome({ downloads: true });
-      const app = launch({ env: home.env, script: saving(saves), command: withSmallFolder(home.downloads, '64k') });
-      try {
+    it(`fails ${what} with the reason in words and no partial file`, () =>
+      whileSaving(saves, async (app) => {
         const notices = await app.waitForProbe('notice', saves.length, 60000);
         const failures = notices.filter((text) => text.startsWith('파일을 저장하지 못했습니다'));
         assert.equal(failures.length, saves.length - expected.length, notices.join('\n'));
@@ -172,10 +158,6 @@ describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private 
         closeWindow(await app.waitForWindow('tarion2'));
         assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
         assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), expected.join(' '));
-      } finally {
-        await app.stop();
-        home.remove();
-      }
-    });
+      }, { command: (home) => withSmallFolder(home.downloads, '64k') }));
   }
 });

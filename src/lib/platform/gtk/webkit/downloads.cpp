@@ -19,12 +19,12 @@ constexpr const char* no_space_reason = "저장할 공간이 부족합니다";
 // What one download needs to remember between its signals. It is written to a part file and
 // gets its name only once complete.
 struct Transfer {
-    Transfer(Notice* shown_in, SavesOnClose* kept_by) : notice(shown_in), saves(kept_by) {}
+    Transfer(Notice* shown_in, std::weak_ptr<SavesOnClose> kept_by) : notice(shown_in), saves(std::move(kept_by)) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    Notice* notice;
-    SavesOnClose* saves;
+    Notice* notice;                    // the window's, like `saves`
+    std::weak_ptr<SavesOnClose> saves; // gone with the window
     unsigned save = 0;
     std::string name;              // as suggested, for the notices
     std::optional<PartFile> part;  // once there is one
@@ -34,10 +34,15 @@ struct Transfer {
 
     ~Transfer() { end(); }
 
+    // Whether the signals still concern anyone: not once it ended or the window is gone.
+    [[nodiscard]] bool open() const { return !ended && !saves.expired(); }
+
     void end() {
         if (!ended) {
             ended = true;
-            saves->end(save);
+            if (const auto kept = saves.lock()) {
+                kept->end(save);
+            }
         }
     }
 };
@@ -96,8 +101,8 @@ gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gp
 
 void failed(WebKitDownload*, GError* error, gpointer transfer_pointer) {
     auto& transfer = *static_cast<Transfer*>(transfer_pointer);
-    if (transfer.ended) {
-        return; // abandoned when the window closed
+    if (!transfer.open()) {
+        return;
     }
     std::string reason = transfer.failure.empty() ? error->message : transfer.failure;
     if (transfer.part) {
@@ -115,7 +120,7 @@ void failed(WebKitDownload*, GError* error, gpointer transfer_pointer) {
 
 void finished(WebKitDownload*, gpointer transfer_pointer) {
     auto& transfer = *static_cast<Transfer*>(transfer_pointer);
-    if (transfer.ended) {
+    if (!transfer.open()) {
         return; // failed, or abandoned when the window closed
     }
     const auto saved = transfer.part->publish(download_file_name(transfer.name), name_on_disk);
@@ -132,7 +137,7 @@ void finished(WebKitDownload*, gpointer transfer_pointer) {
 
 struct Handlers {
     Notice* notice;
-    SavesOnClose* saves;
+    std::shared_ptr<SavesOnClose> saves;
 };
 
 void download_started(WebKitWebContext*, WebKitDownload* download, gpointer handlers_pointer) {
@@ -155,8 +160,8 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer hand
 } // namespace
 
 void handle_downloads(const WebViewParts& parts, Notice& notice) {
-    auto* saves = keep_with(parts.window, "tarion2-saves-on-close", std::make_unique<SavesOnClose>(parts.window));
-    auto* handlers = keep_with(parts.window, "tarion2-download-handlers", std::make_unique<Handlers>(Handlers{&notice, saves}));
+    auto* handlers = keep_with(parts.window, "tarion2-download-handlers",
+                               std::make_unique<Handlers>(Handlers{&notice, std::make_shared<SavesOnClose>(parts.window)}));
     g_signal_connect(webkit_web_view_get_context(parts.view), "download-started", G_CALLBACK(download_started), handlers);
 }
 
