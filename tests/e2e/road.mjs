@@ -4,6 +4,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
 import {
   launch, sleep, waitFor, waitForWindow, windowGeometry, windowsTitled, xdotool,
 } from '../gui/app.mjs';
@@ -12,11 +13,13 @@ const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-
 
 // Runs in the page after every load: reports each change of the status and file lines and of
 // the drop zone's own background, each control that takes the focus (by id, or class), each
-// input's text as it is typed, and where the drop zone's centre is after every scroll.
+// input's text as it is typed, where the drop zone's centre is after every scroll, and the
+// name and size of each file a drop carries.
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   document.addEventListener('focusin', (e) => post('focus ' + (e.target.id || e.target.className)));
   document.addEventListener('input', (e) => post('value ' + e.target.id + ' ' + e.target.value));
+  document.addEventListener('drop', (e) => post('dropped ' + [...e.dataTransfer.files].map((f) => f.name + ':' + f.size).join(',')), true);
   for (const id of ['status', 'fileName']) {
     const line = document.getElementById(id);
     new MutationObserver(() => post(id + ' ' + line.textContent))
@@ -154,7 +157,7 @@ class Editor {
     return dialog;
   }
 
-  // Chooses `path` in the open dialog by typing it.
+  // Chooses `path` in the open dialog by typing it; resolves with the time it was confirmed.
   async choose(path) {
     await this.openDialog();
     xdotool('key', 'ctrl+l');
@@ -162,7 +165,9 @@ class Editor {
     xdotool('type', '--delay', '20', path);
     await sleep(300);
     xdotool('key', 'Return');
+    const confirmed = performance.now();
     await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the open dialog closes');
+    return confirmed;
   }
 
   async stop() {
@@ -170,10 +175,11 @@ class Editor {
   }
 }
 
-// Drags `file` from a small window of another program and drops it at `to` on the screen,
-// with the pointer moving in steps as a hand would.
+// Drags `file` (or several files) from a small window of another program and drops it at `to`
+// on the screen, with the pointer moving in steps as a hand would. Resolves with the time the
+// drop was released.
 export async function dragFile(file, to) {
-  const source = spawn(dragSource, ['900', '80', file], { stdio: 'ignore' });
+  const source = spawn(dragSource, ['900', '80', ...[file].flat()], { stdio: 'ignore' });
   try {
     const window = await waitForWindow('drag source');
     const { x, y, width, height } = windowGeometry(window);
@@ -189,7 +195,9 @@ export async function dragFile(file, to) {
     }
     await sleep(400);
     xdotool('mouseup', '1');
+    const released = performance.now();
     await sleep(300);
+    return released;
   } finally {
     source.kill();
   }

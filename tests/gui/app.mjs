@@ -1,5 +1,6 @@
 // Starts the real program for the GUI tests and looks at it from outside through the X server.
 import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -54,6 +55,27 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
       }
     },
   });
+}
+
+// The pids of the engine's processes called `name` (WebKitWebProcess, WebKitNetworkProcess)
+// started under the process `root`.
+export function engineProcesses(root, name) {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
+      parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const under = (pid) => pid === root || (pid > 1 && parents.has(pid) && under(parents.get(pid)));
+  // The kernel keeps 15 characters of a process's name.
+  return [...names].filter(([pid, comm]) => comm === name.slice(0, 15) && under(pid)).map(([pid]) => pid);
 }
 
 function run(file, args) {

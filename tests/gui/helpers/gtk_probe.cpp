@@ -4,8 +4,8 @@
 // the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
 // body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
-// with each one's buttons and where they are on the screen, when a notice goes away, and each
-// open dialog with its filters.
+// with each one's buttons and where they are on the screen, when a notice goes away, each
+// open dialog with its filters, and the title and text of every other dialog.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -170,6 +170,16 @@ void report_menu(GtkWidget* menu) {
     report("menu " + labels);
 }
 
+// "dialog <title>|<its text>", the text with its lines joined by "|".
+void report_dialog(GtkWidget* dialog) {
+    GtkWidget* label = first_label(gtk_dialog_get_content_area(GTK_DIALOG(dialog)));
+    gchar** lines = g_strsplit(label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "", "\n", -1);
+    gchar* text = g_strjoinv("|", lines);
+    report(std::string("dialog ") + gtk_window_get_title(GTK_WINDOW(dialog)) + "|" + text);
+    g_free(text);
+    g_strfreev(lines);
+}
+
 // "chooser <title>|<modal>|<multiple>|<selected filter>|<every filter>..."
 void report_file_chooser(GtkWidget* dialog) {
     auto* chooser = GTK_FILE_CHOOSER(dialog);
@@ -192,6 +202,8 @@ gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
         report_menu(GTK_WIDGET(widget));
     } else if (GTK_IS_FILE_CHOOSER_DIALOG(widget)) {
         report_file_chooser(GTK_WIDGET(widget));
+    } else if (GTK_IS_DIALOG(widget)) {
+        report_dialog(GTK_WIDGET(widget));
     } else if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(widget)), "app-notification")) {
         watch_notice(GTK_WIDGET(widget));
     } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&
