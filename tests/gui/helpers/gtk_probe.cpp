@@ -214,7 +214,7 @@ gboolean on_unmap(GSignalInvocationHint*, guint, const GValue* values, gpointer)
 } // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
-    if (g_strcmp0(g_get_prgname(), "io.github.tarion2.Tarion2") != 0) {
+    if (g_strcmp0(g_get_prgname(), TARION2_APP_ID) != 0) {
         return; // GTK_MODULES reaches every GTK program the test starts, e.g. portal back-ends
     }
     g_type_class_ref(GTK_TYPE_WIDGET); // its signals exist once the class does

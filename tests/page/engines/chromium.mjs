@@ -8,17 +8,13 @@ import { editorPageUrl } from './page-url.mjs';
 const LAUNCH_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-export const capabilities = {
-  // Drops a real file from disk through the engine's own drag-and-drop (CDP), so what the
-  // engine does with an unhandled drop (navigating to the file) can be observed.
-  nativeFileDrop: true,
-};
+// dropFileNatively drops a real file from disk through the engine's own drag-and-drop (CDP),
+// so what the engine does with an unhandled drop (navigating to the file) can be observed.
 
 export async function openEngine() {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: LAUNCH_ARGS });
   return {
     name: 'chromium',
-    capabilities,
     newPage: options => newPage(browser, options),
     close: () => browser.close(),
   };
