@@ -1,7 +1,6 @@
 #include "request.hpp"
 
 #include "content_type.hpp"
-#include "window_config.hpp"
 
 #include <optional>
 
@@ -45,11 +44,11 @@ std::optional<std::string> percent_decode(std::string_view text) {
 }
 
 // The store path a URL asks for, or nothing when the URL is not one of this origin's.
-std::optional<std::string> requested_path(std::string_view url) {
-    if (!url.starts_with(local_origin)) {
+std::optional<std::string> requested_path(std::string_view url, std::string_view origin) {
+    if (!url.starts_with(origin)) {
         return std::nullopt;
     }
-    auto path = url.substr(local_origin.size());
+    auto path = url.substr(origin.size());
     path = path.substr(0, path.find_first_of("?#"));
     if (!path.empty() && !path.starts_with('/')) {
         return std::nullopt;
@@ -76,8 +75,8 @@ Response plain_text(int status, std::string reason, std::string body) {
 
 } // namespace
 
-Response resolve_request(std::string_view url, const PageStore& store) {
-    const auto path = requested_path(url);
+Response resolve_request(std::string_view url, std::string_view origin, const PageStore& store) {
+    const auto path = requested_path(url, origin);
     if (!path) {
         return plain_text(400, "Bad Request", "Bad Request");
     }
@@ -93,7 +92,7 @@ Response resolve_request(std::string_view url, const PageStore& store) {
         return {200,
                 "OK",
                 type,
-                {{"Content-Type", type}, {"Access-Control-Allow-Origin", std::string(local_origin)}},
+                {{"Content-Type", type}, {"Access-Control-Allow-Origin", std::string(origin)}},
                 std::move(content).value()};
     }
     return plain_text(500, "Internal Server Error", "asset not found: " + *path);

@@ -18,8 +18,9 @@ struct Response {
     std::string body;
 };
 
-// Answers a request for the application-local origin from the store. Every path not in the
-// store gets the start page, so the page's own links and reloads always land on it.
-Response resolve_request(std::string_view url, const PageStore& store);
+// Answers a request for the application-local `origin` ("scheme://host", as the backend serves
+// it) from the store. Every path not in the store gets the start page, so the page's own links
+// and reloads always land on it.
+Response resolve_request(std::string_view url, std::string_view origin, const PageStore& store);
 
 } // namespace tarion2

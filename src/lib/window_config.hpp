@@ -8,21 +8,16 @@ namespace tarion2 {
 struct WindowConfig {
     std::string_view label;
     std::string_view title;
-    std::string_view start_url;
+    std::string_view start_page; // a path on the backend's application-local origin
     int width;  // logical pixels, the desktop's scale factor is applied on top
     int height;
     bool resizable;
 };
 
-// The custom scheme and host of the application-local origin: WebKitGTK cannot intercept
-// plain http, so the page is served from a registered scheme instead.
-inline constexpr std::string_view local_scheme = "app";
-inline constexpr std::string_view local_origin = "app://localhost";
-
 inline constexpr WindowConfig main_window{
     .label = "main",
     .title = "tarion2",
-    .start_url = "app://localhost/index.html",
+    .start_page = "/index.html",
     .width = 800,
     .height = 600,
     .resizable = true,

@@ -8,6 +8,8 @@ namespace {
 using tarion2::resolve_request;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+constexpr std::string_view origin = "app://localhost";
+
 const StoreFixture site({
     {"index.html", "INDEX"},
     {"about.html", "ABOUT"},
@@ -45,7 +47,7 @@ TEST(ResolveRequest, FindsThePathThenHtmlThenFolderIndexThenTheStartPage) {
     };
     const auto store = site.store();
     for (const auto& c : cases) {
-        const auto response = resolve_request(c.url, store);
+        const auto response = resolve_request(c.url, origin, store);
         EXPECT_EQ(response.status, 200) << c.url;
         EXPECT_EQ(response.reason, "OK") << c.url;
         EXPECT_EQ(response.body, c.body) << c.url;
@@ -62,7 +64,7 @@ TEST(ResolveRequest, UnreadableRequestIsBadRequest) {
                             "app://localhost/%g1", "app://otherhost/index.html",
                             "app://localhost.evil/index.html", "app://localhost:8080/",
                             "http://localhost/index.html", "APP://LOCALHOST/"}) {
-        const auto response = resolve_request(url, store);
+        const auto response = resolve_request(url, origin, store);
         EXPECT_EQ(response.status, 400) << url;
         EXPECT_EQ(response.reason, "Bad Request") << url;
         EXPECT_EQ(response.body, "Bad Request") << url;
@@ -81,18 +83,41 @@ TEST(ResolveRequest, StoreWithoutStartPageAnswers500NamingThePath) {
         {"app://localhost/missing/a%20b?q", "asset not found: missing/a b"},
     };
     for (const auto& c : cases) {
-        const auto response = resolve_request(c.url, store);
+        const auto response = resolve_request(c.url, origin, store);
         EXPECT_EQ(response.status, 500) << c.url;
         EXPECT_EQ(response.body, c.body) << c.url;
         EXPECT_EQ(response.headers, (Headers{{"Content-Type", "text/plain"}})) << c.url;
     }
-    EXPECT_EQ(resolve_request("app://localhost/about", store).body, "ABOUT");
+    EXPECT_EQ(resolve_request("app://localhost/about", origin, store).body, "ABOUT");
+}
+
+TEST(ResolveRequest, AnswersOnlyForTheOriginItServes) {
+    const auto store = site.store();
+    const struct {
+        const char* origin;
+        const char* url;
+        int status;
+    } cases[] = {
+        {"http://tarion2.localhost", "http://tarion2.localhost/style.css", 200},
+        {"http://tarion2.localhost", "http://tarion2.localhost", 200},
+        {"http://tarion2.localhost", "app://localhost/style.css", 400},
+        {"http://tarion2.localhost", "https://tarion2.localhost/style.css", 400},
+        {"http://tarion2.localhost", "http://tarion2.localhost.example/", 400},
+        {"app://localhost", "http://tarion2.localhost/style.css", 400},
+    };
+    for (const auto& c : cases) {
+        const auto response = resolve_request(c.url, c.origin, store);
+        EXPECT_EQ(response.status, c.status) << c.origin << " " << c.url;
+        if (c.status == 200) {
+            EXPECT_EQ(response.headers.back(), (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", c.origin}));
+        }
+    }
 }
 
 TEST(ResolveRequest, DamagedStoreEntryAnswers500) {
     const unsigned char damaged[] = {0xff, 0x00, 0x13};
     const tarion2::StoredFile files[] = {{"index.html", damaged}};
-    const auto response = resolve_request("app://localhost/", tarion2::PageStore(files));
+    const auto response = resolve_request("app://localhost/", origin, tarion2::PageStore(files));
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(response.content_type, "text/plain");
     EXPECT_NE(response.body.find("cannot expand index.html"), std::string::npos) << response.body;

@@ -3,6 +3,7 @@
 #include "engine_loader.hpp"
 #include "identity.hpp"
 #include "missing_engine_dialog.hpp"
+#include "origin.hpp"
 #include "theme.hpp"
 
 #include <gtk/gtk.h>
@@ -65,7 +66,8 @@ bool attach_web_view(GtkWidget* window, const WindowConfig& config) {
     // WebKitGTK carries on silently without its folder, so the host makes sure it exists.
     const bool created = g_mkdir_with_parents(data_dir, 0700) == 0;
     if (created) {
-        attach.value()(GTK_WINDOW(window), data_dir, std::string(config.start_url).c_str());
+        const std::string start_url = std::string(local_origin) + std::string(config.start_page);
+        attach.value()(GTK_WINDOW(window), data_dir, start_url.c_str());
     } else {
         g_debug("cannot create the data folder %s: %s", data_dir, g_strerror(errno));
     }

@@ -1,7 +1,7 @@
 #include "downloads.hpp"
 
 #include "../gobject_ptr.hpp"
-#include "download_target.hpp"
+#include "../download_target.hpp"
 
 #include <cstdio>
 #include <filesystem>

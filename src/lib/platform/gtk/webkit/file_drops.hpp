@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dropped_files.hpp"
+#include "../dropped_files.hpp"
 #include "web_view.hpp"
 
 namespace tarion2::platform::gtk::webkit {

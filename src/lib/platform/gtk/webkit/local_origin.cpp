@@ -1,10 +1,10 @@
 #include "local_origin.hpp"
 
 #include "../gobject_ptr.hpp"
+#include "../origin.hpp"
 #include "file_drops.hpp"
 #include "page_store.hpp"
 #include "request.hpp"
-#include "window_config.hpp"
 
 #include <string>
 
@@ -39,7 +39,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
         answer_dropped_file(request, dropped->string());
         return;
     }
-    const Response response = resolve_request(url, embedded_pages());
+    const Response response = resolve_request(url, local_origin, embedded_pages());
 
     GBytes* body = g_bytes_new(response.body.data(), response.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);

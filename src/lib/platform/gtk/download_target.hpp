@@ -1,13 +1,13 @@
 #pragma once
 
-#include "expected.hpp"
+#include "../../expected.hpp"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tarion2 {
+namespace tarion2::platform::gtk {
 
 // A folder a download may go to, in order of preference.
 struct DownloadFolder {
@@ -31,4 +31,4 @@ Expected<std::filesystem::path> reserve_file(const DownloadFolder& folder, std::
 Expected<std::filesystem::path> reserve_download(const std::vector<DownloadFolder>& folders,
                                                  std::string_view suggested);
 
-} // namespace tarion2
+} // namespace tarion2::platform::gtk

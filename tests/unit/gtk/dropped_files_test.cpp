@@ -6,7 +6,7 @@
 
 namespace {
 
-using tarion2::DroppedFiles;
+using tarion2::platform::gtk::DroppedFiles;
 
 TEST(DroppedFiles, HandsEachFileOutOnceUnderItsOwnUnguessableAddress) {
     DroppedFiles files;

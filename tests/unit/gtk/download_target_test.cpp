@@ -9,7 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tarion2::DownloadFolder;
+using tarion2::platform::gtk::DownloadFolder;
 
 TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedName) {
     const struct {
@@ -26,7 +26,7 @@ TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedName) {
         {"..", "download"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tarion2::download_file_name(c.suggested), c.name) << c.suggested;
+        EXPECT_EQ(tarion2::platform::gtk::download_file_name(c.suggested), c.name) << c.suggested;
     }
 }
 
@@ -47,7 +47,7 @@ TEST(NumberedFileName, PutsTheNumberBeforeTheLastExtension) {
         {"name.", 1, "name (1)."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tarion2::numbered_file_name(c.name, c.number), c.numbered) << c.name << " " << c.number;
+        EXPECT_EQ(tarion2::platform::gtk::numbered_file_name(c.name, c.number), c.numbered) << c.name << " " << c.number;
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(ReserveDownload, TakesTheFirstFreeNameAndLeavesTakenOnesAlone) {
     const std::vector<DownloadFolder> folders{{downloads, true}};
     const char* expected[] = {"game.sav", "game (1).sav", "game (2).sav", "game (3).sav"};
     for (const char* name : expected) {
-        const auto reserved = tarion2::reserve_download(folders, "game.sav");
+        const auto reserved = tarion2::platform::gtk::reserve_download(folders, "game.sav");
         ASSERT_TRUE(reserved) << reserved.error().message;
         EXPECT_EQ(reserved.value(), downloads / name);
         EXPECT_TRUE(fs::is_regular_file(reserved.value()));
@@ -90,7 +90,7 @@ TEST_F(ReserveDownload, TakesTheFirstFreeNameAndLeavesTakenOnesAlone) {
 TEST_F(ReserveDownload, FillsAGapInTheNumbering) {
     write(root_ / "game.sav", "first");
     write(root_ / "game (2).sav", "third");
-    const auto reserved = tarion2::reserve_download({{root_, false}}, "game.sav");
+    const auto reserved = tarion2::platform::gtk::reserve_download({{root_, false}}, "game.sav");
     ASSERT_TRUE(reserved) << reserved.error().message;
     EXPECT_EQ(reserved.value(), root_ / "game (1).sav");
 }
@@ -98,7 +98,7 @@ TEST_F(ReserveDownload, FillsAGapInTheNumbering) {
 TEST_F(ReserveDownload, ATakenNameIsTakenWhateverItIs) {
     fs::create_directories(root_ / "game.sav");                    // a folder
     fs::create_symlink(root_ / "nowhere", root_ / "game (1).sav"); // a dangling link: creating would follow it
-    const auto reserved = tarion2::reserve_download({{root_, false}}, "game.sav");
+    const auto reserved = tarion2::platform::gtk::reserve_download({{root_, false}}, "game.sav");
     ASSERT_TRUE(reserved) << reserved.error().message;
     EXPECT_EQ(reserved.value(), root_ / "game (2).sav");
     EXPECT_FALSE(fs::exists(root_ / "nowhere"));
@@ -106,7 +106,7 @@ TEST_F(ReserveDownload, ATakenNameIsTakenWhateverItIs) {
 
 TEST_F(ReserveDownload, CreatesTheDownloadsFolderWithItsParents) {
     const fs::path downloads = root_ / "a" / "b" / "Downloads";
-    const auto reserved = tarion2::reserve_download({{downloads, true}}, "game.sav");
+    const auto reserved = tarion2::platform::gtk::reserve_download({{downloads, true}}, "game.sav");
     ASSERT_TRUE(reserved) << reserved.error().message;
     EXPECT_EQ(reserved.value(), downloads / "game.sav");
 }
@@ -117,11 +117,11 @@ TEST_F(ReserveDownload, FallsBackToTheNextFolderAndReportsEveryFailure) {
     const fs::path home = root_ / "home";
     fs::create_directories(home);
 
-    const auto fallback = tarion2::reserve_download({{blocked, true}, {home, false}}, "game.sav");
+    const auto fallback = tarion2::platform::gtk::reserve_download({{blocked, true}, {home, false}}, "game.sav");
     ASSERT_TRUE(fallback) << fallback.error().message;
     EXPECT_EQ(fallback.value(), home / "game.sav");
 
-    const auto failed = tarion2::reserve_download({{blocked, true}, {root_ / "missing-home", false}}, "game.sav");
+    const auto failed = tarion2::platform::gtk::reserve_download({{blocked, true}, {root_ / "missing-home", false}}, "game.sav");
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().message.find(blocked.string()), std::string::npos) << failed.error().message;
     EXPECT_NE(failed.error().message.find((root_ / "missing-home").string()), std::string::npos) << failed.error().message;
@@ -129,7 +129,7 @@ TEST_F(ReserveDownload, FallsBackToTheNextFolderAndReportsEveryFailure) {
 }
 
 TEST_F(ReserveDownload, KeepsTheNameInsideTheFolder) {
-    const auto reserved = tarion2::reserve_download({{root_ / "Downloads", true}}, "../escape.sav");
+    const auto reserved = tarion2::platform::gtk::reserve_download({{root_ / "Downloads", true}}, "../escape.sav");
     ASSERT_TRUE(reserved) << reserved.error().message;
     EXPECT_EQ(reserved.value(), root_ / "Downloads" / "escape.sav");
     EXPECT_FALSE(fs::exists(root_ / "escape.sav"));

@@ -1,10 +1,10 @@
 #include "dropped_files.hpp"
 
-#include "window_config.hpp"
+#include "origin.hpp"
 
 #include <random>
 
-namespace tarion2 {
+namespace tarion2::platform::gtk {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::optional<std::filesystem::path> DroppedFiles::take(std::string_view url) {
     return file;
 }
 
-} // namespace tarion2
+} // namespace tarion2::platform::gtk

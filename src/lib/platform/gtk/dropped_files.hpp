@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarion2 {
+namespace tarion2::platform::gtk {
 
 // Files dropped on the page, each handed out once through an unguessable address on the
 // local origin, so only the drop's own script can read it.
@@ -23,4 +23,4 @@ private:
     std::map<std::string, std::filesystem::path, std::less<>> files_; // by token
 };
 
-} // namespace tarion2
+} // namespace tarion2::platform::gtk

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace tarion2 {
+namespace tarion2::platform::gtk {
 
 namespace {
 
@@ -83,4 +83,4 @@ Expected<std::filesystem::path> reserve_download(const std::vector<DownloadFolde
     return Error{reasons.empty() ? "no folder to save in" : reasons};
 }
 
-} // namespace tarion2
+} // namespace tarion2::platform::gtk
