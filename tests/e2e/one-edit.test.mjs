@@ -12,9 +12,6 @@ import {
 } from '../page/fixture.mjs';
 import { dragFile, sizeOf, startEditor } from './road.mjs';
 
-const pagePath = join(process.env.TARION2_SOURCE_DIR, 'web', 'index.html');
-const noPage = existsSync(pagePath) ? false : `${pagePath} does not exist yet, so there is no editor to drive`;
-
 const LOADED = /^✅ 파일 로드 완료|^⚠️ /;
 const VALUES_LOADED = /^✅ 값을 성공적으로 불러왔습니다!/;
 const SAVED = /^✅ 파일 저장 완료!/;
@@ -73,7 +70,7 @@ async function waitForFile(path, size, timeout = 60000) {
   throw new Error(`${path} did not reach ${size} bytes within ${timeout} ms (now ${sizeOf(path)})`);
 }
 
-describe('one edit through the program', { skip: noPage, timeout: 300000 }, () => {
+describe('one edit through the program', { timeout: 300000 }, () => {
   let home;
   let editor;
   let saves;
@@ -231,7 +228,7 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
   });
 });
 
-describe('a download that cannot be stored', { skip: noPage, timeout: 120000 }, () => {
+describe('a download that cannot be stored', { timeout: 120000 }, () => {
   let home;
   let editor;
 

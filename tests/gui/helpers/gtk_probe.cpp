@@ -1,8 +1,8 @@
 // A GTK module the GUI tests load into the real program (GTK_MODULES=<path to this module>).
 // It reports on stderr, one "tarion2-probe:" line each, what the tests cannot see from
-// outside: the labels of every menu that opens, each finished page load, and the result of
-// the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
-// body of an async function, every text the page posts to
+// outside: the labels of every menu that opens, whether the web view's engine allows
+// automation, each finished page load, and the result of the script in TARION2_PROBE_SCRIPT,
+// which it runs in the page after every load as the body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
 // with each one's buttons and where they are on the screen, when a notice goes away, and each
 // open dialog with its filters.
@@ -72,6 +72,15 @@ void listen_to_page(GObject* view) {
     register_handler(manager, "tarion2Probe");
     g_signal_connect(manager, "script-message-received::tarion2Probe", G_CALLBACK(on_page_message), nullptr);
     g_object_unref(manager);
+}
+
+// "automation allowed" or "automation refused": whether the view's engine takes a driver.
+void report_automation(GObject* view) {
+    using GetContext = GObject* (*)(GObject*);
+    using IsAllowed = gboolean (*)(GObject*);
+    auto get_context = webkit_function<GetContext>("libwebkit2gtk-4.1.so.0", "webkit_web_view_get_context");
+    auto is_allowed = webkit_function<IsAllowed>("libwebkit2gtk-4.1.so.0", "webkit_web_context_is_automation_allowed");
+    report(std::string("automation ") + (is_allowed(get_context(view)) ? "allowed" : "refused"));
 }
 
 void on_load_changed(GObject* view, int event, gpointer) {
@@ -199,6 +208,7 @@ gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
         g_object_set_data(widget, "tarion2-probe", widget);
         g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
         listen_to_page(widget);
+        report_automation(widget);
     }
     return TRUE; // stay installed
 }
