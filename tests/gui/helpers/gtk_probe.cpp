@@ -5,7 +5,8 @@
 // which it runs in the page after every load as the body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
 // with each one's buttons and where they are on the screen, when a notice goes away, and each
-// open dialog with its filters.
+// open dialog with its filters, when it can take keys and what is typed into its location
+// entry.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -195,12 +196,50 @@ void report_file_chooser(GtkWidget* dialog) {
     report(line);
 }
 
+// "chooser-ready <title>" each time the open dialog has the keyboard and a control to take
+// keys: keys sent before that are lost.
+void report_when_ready(GtkWindow* dialog) {
+    if (gtk_window_is_active(dialog) && gtk_window_get_focus(dialog) != nullptr) {
+        report(std::string("chooser-ready ") + gtk_window_get_title(dialog));
+    }
+}
+
+void watch_keyboard(GtkWidget* dialog) {
+    if (g_object_get_data(G_OBJECT(dialog), "tarion2-probe") != nullptr) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(dialog), "tarion2-probe", dialog);
+    g_signal_connect(dialog, "notify::is-active",
+                     G_CALLBACK(+[](GtkWindow* window, GParamSpec*, gpointer) { report_when_ready(window); }), nullptr);
+    g_signal_connect_after(dialog, "set-focus",
+                           G_CALLBACK(+[](GtkWindow* window, GtkWidget*, gpointer) { report_when_ready(window); }),
+                           nullptr);
+    report_when_ready(GTK_WINDOW(dialog));
+}
+
+// "chooser-location shown" when the open dialog's location entry shows, and
+// "chooser-location-text <text>" whenever its text changes, so a test types a path only into an entry that is there
+// and presses Return only once all of it has arrived.
+void watch_location_entry(GtkWidget* entry) {
+    report("chooser-location shown");
+    if (g_object_get_data(G_OBJECT(entry), "tarion2-probe") == nullptr) {
+        g_object_set_data(G_OBJECT(entry), "tarion2-probe", entry);
+        g_signal_connect(entry, "notify::text", G_CALLBACK(+[](GtkEntry* changed, GParamSpec*, gpointer) {
+                             report(std::string("chooser-location-text ") + gtk_entry_get_text(changed));
+                         }),
+                         nullptr);
+    }
+}
+
 gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
     GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
     if (GTK_IS_MENU(widget)) {
         report_menu(GTK_WIDGET(widget));
     } else if (GTK_IS_FILE_CHOOSER_DIALOG(widget)) {
         report_file_chooser(GTK_WIDGET(widget));
+        watch_keyboard(GTK_WIDGET(widget));
+    } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "GtkFileChooserEntry") == 0) {
+        watch_location_entry(GTK_WIDGET(widget));
     } else if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(widget)), "app-notification")) {
         watch_notice(GTK_WIDGET(widget));
     } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&
