@@ -163,10 +163,15 @@ describe('the colour scheme', { timeout: 300000 }, () => {
     writeFileSync(file, `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n\n` +
                         `[org/gnome/desktop/a11y/interface]\nhigh-contrast=${highContrast}\n`);
   }
-  // The page's view; with `waitForChange` it answers only once the preference changes.
+  // The page's view; with `waitForChange` it says when it listens for a change and answers
+  // only once the preference changes.
   const pageScheme = (waitForChange) => `
     const query = matchMedia('(prefers-color-scheme: dark)');
-    if (${waitForChange}) await new Promise((done) => query.addEventListener('change', done, { once: true }));
+    if (${waitForChange}) {
+      const changed = new Promise((done) => query.addEventListener('change', done, { once: true }));
+      window.webkit.messageHandlers.tarion2Probe.postMessage('listening');
+      await changed;
+    }
     return query.matches ? 'dark' : 'light';`;
 
   async function schemeSeen({ settings, portal, change }) {
@@ -176,7 +181,7 @@ describe('the colour scheme', { timeout: 300000 }, () => {
                            : undefined;
     const app = launch({ env: { ...home.env, GSETTINGS_BACKEND: 'keyfile' }, script: pageScheme(Boolean(change)), command });
     try {
-      await app.waitForProbe('loaded');
+      if (change) assert.deepEqual(await app.waitForProbe('message'), ['listening']);
       if (change?.settings) writeSettings(home, change.settings);
       if (change?.portal) app.tell(change.portal);
       return (await app.waitForProbe('result'))[0];
