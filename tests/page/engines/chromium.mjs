@@ -8,9 +8,6 @@ import { editorPageUrl } from './page-url.mjs';
 const LAUNCH_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-// dropFileNatively drops a real file from disk through the engine's own drag-and-drop (CDP),
-// so what the engine does with an unhandled drop (navigating to the file) can be observed.
-
 export async function openEngine() {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: LAUNCH_ARGS });
   return {
@@ -55,6 +52,8 @@ async function newPage(browser, { width = 800, height = 600 } = {}) {
     },
     dropFile: (name, bytes, selector = '#dropZone') =>
       evaluate(dropFileInPage, selector, name, Buffer.from(bytes).toString('base64')),
+    // A real file from disk through the engine's own drag and drop (CDP), so what the engine
+    // does with an unhandled drop (navigating to the file) can be observed.
     async dropFileNatively(path, selector) {
       const box = await page.locator(selector).boundingBox();
       const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
