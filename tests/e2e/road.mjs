@@ -93,14 +93,12 @@ class Editor {
   // Resolves with the first message since `mark` that `matches`; fails after `timeout` with
   // what the page said meanwhile.
   async messageSince(mark, matches, what, timeout = 30000) {
-    let found;
     try {
-      await waitFor(() => (found = this.messagesSince(mark).find(matches)) !== undefined, what, timeout);
+      return await this.app.until(() => this.messagesSince(mark).find(matches), what, timeout);
     } catch (error) {
-      error.message += `; the page said: ${this.messagesSince(mark).slice(-20).join(' | ')}`;
+      error.message = `${what}: not seen within ${timeout} ms; the page said: ${this.messagesSince(mark).slice(-20).join(' | ')}`;
       throw error;
     }
-    return found;
   }
 
   // The last report of `kind` since `mark`, once there is one.
@@ -127,8 +125,7 @@ class Editor {
       const [x, y, width, height] = parts.slice(-4).map(Number);
       return { name: parts.slice(0, -4).join(' '), x: x + Math.round(width / 2), y: y + Math.round(height / 2) };
     }).findLast((button) => button.name === name);
-    await waitFor(() => find() !== undefined, `the notice's "${name}" button`);
-    const { x, y } = find();
+    const { x, y } = await this.app.until(find, `the notice's "${name}" button`);
     xdotool('mousemove', String(x), String(y), 'click', '1');
   }
 
@@ -155,7 +152,7 @@ class Editor {
   // since that it has it again.
   async keyboard() {
     const focusReports = () => this.app.probeLines('message').filter((line) => line.startsWith('pagefocus '));
-    await waitFor(() => focusReports().at(-1) !== 'pagefocus no', 'the page having the keyboard');
+    await this.app.until(() => focusReports().at(-1) !== 'pagefocus no', 'the page having the keyboard');
   }
 
   // Presses `key` with the focus on a control and waits for the focus to move (to `target`).
@@ -193,16 +190,21 @@ class Editor {
     return dialog;
   }
 
-  // Chooses `path` in the open dialog by typing it into its location entry.
+  // Chooses `path` in the open dialog by typing it into its location entry. Return goes once
+  // the dialog has taken the typed path as its choice (it does so a moment after the last
+  // change; Return before that finds nothing chosen) and the entry offers no completion of it
+  // (which Return would only accept).
   async choose(path) {
     const locations = this.app.probeLines('chooser-location').length;
-    const texts = this.app.probeLines('chooser-location-text').length;
     await this.openDialog();
     xdotool('key', 'ctrl+l');
     await this.app.waitForProbe('chooser-location', locations + 1);
+    const choices = this.app.probeLines('chooser-selection').length;
     xdotool('type', '--delay', '20', path);
-    await waitFor(() => this.app.probeLines('chooser-location-text').slice(texts).includes(path),
-                  `the location entry reading ${path}`);
+    const entryStates = () => this.app.stderr.split('\n').filter((line) => line.startsWith('tarion2-probe: chooser-location-'));
+    await this.app.until(() => this.app.probeLines('chooser-selection').slice(choices).at(-1) === path &&
+                               entryStates().at(-1) === `tarion2-probe: chooser-location-text ${path}`,
+                         `the open dialog taking ${path}`);
     xdotool('key', 'Return');
     await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the open dialog closes');
   }

@@ -50,24 +50,32 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
       const prefix = `tarion2-probe: ${kind} `;
       return stderr.slice(0, stderr.lastIndexOf('\n') + 1).split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
     },
-    // Resolves with the probe lines of `kind` once there are `count` of them.
-    waitForProbe(kind, count = 1, timeout = 30000) {
+    // Resolves with the truthy value of `condition()` once it has one, checked whenever the
+    // program prints.
+    until(condition, what, timeout = 30000) {
       return new Promise((resolve, reject) => {
         const timer = setTimeout(() => {
           waiters.delete(check);
-          reject(new Error(`no ${count}× "${kind}" from the probe within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`));
+          reject(new Error(`${what}: not seen within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`));
         }, timeout);
         const check = () => {
-          const lines = this.probeLines(kind);
-          if (lines.length >= count) {
+          const value = condition();
+          if (value) {
             clearTimeout(timer);
             waiters.delete(check);
-            resolve(lines);
+            resolve(value);
           }
         };
         waiters.add(check);
         check();
       });
+    },
+    // Resolves with the probe lines of `kind` once there are `count` of them.
+    waitForProbe(kind, count = 1, timeout = 30000) {
+      return this.until(() => {
+        const lines = this.probeLines(kind);
+        return lines.length >= count && lines;
+      }, `${count}× "${kind}" from the probe`, timeout);
     },
     // A window of the program's; when none comes, the failure says how the program stands.
     async waitForWindow(title, timeout) {

@@ -5,8 +5,8 @@
 // which it runs in the page after every load as the body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
 // with each one's buttons and where they are on the screen, when a notice goes away, and each
-// open dialog with its filters, when it can take keys and what is typed into its location
-// entry.
+// open dialog with its filters, when it can take keys, what is typed into its location
+// entry and what it would open.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -197,7 +197,8 @@ void report_file_chooser(GtkWidget* dialog) {
 }
 
 // "chooser-ready <title>" each time the open dialog has the keyboard and a control to take
-// keys: keys sent before that are lost.
+// keys (keys sent before that are lost), and "chooser-selection <file>" whenever what it
+// would open changes.
 void report_when_ready(GtkWindow* dialog) {
     if (gtk_window_is_active(dialog) && gtk_window_get_focus(dialog) != nullptr) {
         report(std::string("chooser-ready ") + gtk_window_get_title(dialog));
@@ -215,20 +216,40 @@ void watch_keyboard(GtkWidget* dialog) {
                            G_CALLBACK(+[](GtkWindow* window, GtkWidget*, gpointer) { report_when_ready(window); }),
                            nullptr);
     report_when_ready(GTK_WINDOW(dialog));
+    g_signal_connect(dialog, "selection-changed", G_CALLBACK(+[](GtkFileChooser* chooser, gpointer) {
+                         gchar* file = gtk_file_chooser_get_filename(chooser);
+                         report(std::string("chooser-selection ") + (file != nullptr ? file : ""));
+                         g_free(file);
+                     }),
+                     nullptr);
 }
 
-// "chooser-location shown" when the open dialog's location entry shows, and
-// "chooser-location-text <text>" whenever its text changes, so a test types a path only into an entry that is there
-// and presses Return only once all of it has arrived.
+// "chooser-location shown" when the open dialog's location entry shows, and then its state
+// whenever it changes and the program has nothing else to do: "chooser-location-text <text>",
+// or "chooser-location-completing <text>" while part of the text is a completion it offers
+// (Return would only accept that). A test types a path into an entry that is there and
+// presses Return once the entry holds the path and nothing more.
 void watch_location_entry(GtkWidget* entry) {
     report("chooser-location shown");
-    if (g_object_get_data(G_OBJECT(entry), "tarion2-probe") == nullptr) {
-        g_object_set_data(G_OBJECT(entry), "tarion2-probe", entry);
-        g_signal_connect(entry, "notify::text", G_CALLBACK(+[](GtkEntry* changed, GParamSpec*, gpointer) {
-                             report(std::string("chooser-location-text ") + gtk_entry_get_text(changed));
-                         }),
-                         nullptr);
+    if (g_object_get_data(G_OBJECT(entry), "tarion2-probe") != nullptr) {
+        return;
     }
+    g_object_set_data(G_OBJECT(entry), "tarion2-probe", entry);
+    auto changed = +[](GObject* changed_entry, GParamSpec*, gpointer) {
+        if (g_object_get_data(changed_entry, "tarion2-probe-pending") != nullptr) {
+            return;
+        }
+        g_object_set_data(changed_entry, "tarion2-probe-pending", changed_entry);
+        g_idle_add(+[](gpointer idle_entry) {
+            g_object_set_data(G_OBJECT(idle_entry), "tarion2-probe-pending", nullptr);
+            const bool completing = gtk_editable_get_selection_bounds(GTK_EDITABLE(idle_entry), nullptr, nullptr);
+            report(std::string(completing ? "chooser-location-completing " : "chooser-location-text ") +
+                   gtk_entry_get_text(GTK_ENTRY(idle_entry)));
+            return G_SOURCE_REMOVE;
+        }, changed_entry);
+    };
+    g_signal_connect(entry, "notify::text", G_CALLBACK(changed), nullptr);
+    g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(changed), nullptr);
 }
 
 gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
