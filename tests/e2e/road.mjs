@@ -210,37 +210,56 @@ class Editor {
   }
 
   // Drags `file` from a small window of another program and drops it at `to` on the screen,
-  // once the page has seen the drag arrive there; resolves when the drag is over.
+  // once the page has seen the drag there; resolves when the drag is over.
   async dragFile(file, to) {
     const source = spawn(dragSource, ['900', '80', file], { stdio: ['ignore', 'pipe', 'inherit'] });
     let said = '';
     source.stdout.setEncoding('utf8');
     source.stdout.on('data', (chunk) => { said += chunk; });
     const exited = new Promise((resolve) => source.on('close', resolve));
+    const saying = (line, what) => waitFor(() => said.includes(`${line}\n`), what);
     try {
       const window = await waitForWindow('drag source');
       const { x, y, width, height } = windowGeometry(window);
       const from = { x: x + Math.round(width / 2), y: y + Math.round(height / 2) };
       xdotool('mousemove', '--sync', String(from.x), String(from.y));
+      await saying('pointer-in', 'the pointer over the drag source');
       xdotool('mousedown', '1');
       const steps = 12;
       for (let step = 1; step <= steps; step++) {
         const at = (a, b) => String(Math.round(a + ((b - a) * step) / steps));
         xdotool('mousemove', '--sync', at(from.x, to.x), at(from.y, to.y));
       }
-      await waitFor(() => said.includes('drag-begin\n'), 'the drag starting');
-      const mark = this.mark();
-      // The page reports drags in its own coordinates; a last nudge there makes sure it has
-      // seen the pointer where the drop will be.
-      const inPage = `${to.x - this.origin.x} ${to.y - this.origin.y}`;
-      xdotool('mousemove', '--sync', String(to.x), String(to.y + 1));
-      xdotool('mousemove', '--sync', String(to.x), String(to.y));
-      await this.messageSince(mark, (line) => line === `dragover ${inPage}`, `the drag over the page at ${inPage}`);
+      await saying('drag-begin', 'the drag starting');
+      await this.restDragAt(to);
       xdotool('mouseup', '1');
-      await waitFor(() => said.includes('drag-end\n'), 'the drag ending');
+      await saying('drag-end', 'the drag ending');
       await exited;
     } finally {
       source.kill();
+    }
+  }
+
+  // Holds a drag at `to` until the page has seen it within a pixel of there, the pointer
+  // moving by a pixel as a hand does: the drag source passes a move on only once the page
+  // has answered the one before, so the last move of a quick drag may never arrive.
+  async restDragAt(to) {
+    const mark = this.mark();
+    const target = { x: to.x - this.origin.x, y: to.y - this.origin.y };
+    const near = (line) => {
+      const at = /^dragover (-?\d+) (-?\d+)$/.exec(line);
+      return at !== null && Math.abs(at[1] - target.x) <= 1 && Math.abs(at[2] - target.y) <= 1;
+    };
+    for (const end = Date.now() + 30000; ; ) {
+      for (const dy of [1, 0]) xdotool('mousemove', '--sync', String(to.x), String(to.y + dy));
+      try {
+        return await this.app.until(() => this.messagesSince(mark).find(near), 'the page seeing the drag', 50);
+      } catch (error) {
+        if (Date.now() > end) {
+          throw new Error(`the drag over the page at ${target.x} ${target.y}: not seen; the page said: ` +
+                          this.messagesSince(mark).slice(-20).join(' | '));
+        }
+      }
     }
   }
 
