@@ -11,7 +11,7 @@ import { performance } from 'node:perf_hooks';
 
 process.env.TARION2_BUILD_DIR ??= resolve('build/dev');
 const { engineProcesses, makeHome } = await import('../tests/gui/app.mjs');
-const { dragFile, startEditor } = await import('../tests/e2e/road.mjs');
+const { startEditor } = await import('../tests/e2e/road.mjs');
 const { typicalSave } = await import('../tests/page/fixture.mjs');
 
 const MiB = 1 << 20;
@@ -42,7 +42,7 @@ async function measure(saves, how) {
   const editor = await startEditor(home.env);
   try {
     const mark = editor.mark();
-    const started = how === 'chosen' ? await editor.choose(saves[0]) : await dragFile(saves, await editor.dropZone());
+    const started = how === 'chosen' ? await editor.choose(saves[0]) : await editor.dragFile(saves, await editor.dropZone());
     await editor.statusSince(mark, LOADED, 300000);
     const seconds = (performance.now() - started) / 1000;
     return { seconds, page: peakMemory(editor.app, 'WebKitWebProcess'), network: peakMemory(editor.app, 'WebKitNetworkProcess') };

@@ -7,24 +7,26 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-dev}
 
+# Installed packages and what they provide: NodeSource's nodejs, for one, provides npm and
+# conflicts with Debian's npm package.
+installed_debian_packages() {
+    dpkg-query -W -f='${db:Status-Abbrev}|${Package}|${Provides}\n' |
+        awk -F'|' '$1 ~ /^ii/ { print $2; n = split($3, provided, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", provided[i]); print provided[i] } }' |
+        LC_ALL=C sort -u
+}
+
 # Usage: install_missing_debian_packages LIST...
 install_missing_debian_packages() {
-    local wanted missing=() pkg
-    wanted=$(sed -e 's/#.*//' "$@" | awk 'NF { print $1 }')
-    for pkg in $wanted; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' && continue
-        # A program of that name already on the PATH counts too: NodeSource's nodejs carries
-        # npm and conflicts with Debian's npm package.
-        command -v "$pkg" >/dev/null && continue
-        missing+=("$pkg")
-    done
-    ((${#missing[@]})) || return 0
+    local missing
+    missing=$(sed -e 's/#.*//' "$@" | awk 'NF { print $1 }' | LC_ALL=C sort -u |
+              LC_ALL=C comm -23 - <(installed_debian_packages))
+    [ -n "$missing" ] || return 0
     local as_root=()
     [ "$(id -u)" = 0 ] || as_root=(sudo)
-    echo "setup: installing ${missing[*]}"
-    # Waits while another apt or dpkg run holds the lock.
+    echo "setup: installing" $missing
     "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+    # shellcheck disable=SC2086 # one package a word
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q $missing
 }
 
 install_npm_packages() {
@@ -41,5 +43,5 @@ install_missing_debian_packages "${package_lists[@]}"
 install_npm_packages
 [ "$preset" != windows ] || "$root/scripts/fetch-brotli.sh"
 cd "$root"
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset"
 cmake --build --preset "$preset"

@@ -8,7 +8,7 @@ import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeHome, waitFor, windowsTitled, xdotool } from '../gui/app.mjs';
 import { buildSave, typicalSave } from '../page/fixture.mjs';
-import { dragFile, startEditor } from './road.mjs';
+import { startEditor } from './road.mjs';
 
 const LOADED = /^✅ 파일 로드 완료|^⚠️ /;
 const VALUES_LOADED = /^✅ 값을 성공적으로 불러왔습니다!/;
@@ -72,7 +72,7 @@ describe('a file name in the desktop\'s legacy encoding', { timeout: 300000 }, (
     it(`shows and suggests the name as the desktop shows it when ${how}`, async () => {
       const mark = editor.mark();
       if (how === 'chosen') await chooseOnlyFileIn(saves);
-      else await dragFile(fileUri(saves, eucKr(KOREAN_NAME)), await editor.dropZone());
+      else await editor.dragFile(fileUri(saves, eucKr(KOREAN_NAME)), await editor.dropZone());
       await editor.statusSince(mark, LOADED);
       assert.equal(editor.pageLines('fileName').at(-1), `${KOREAN_NAME}  (1.0 KB)`);
       const expected = how === 'chosen' ? [eucKr(KOREAN_NAME)] : [eucKr(KOREAN_NAME), eucKr('키니 세이브 (1).sav')];
@@ -90,10 +90,10 @@ describe('several files dropped together', { timeout: 120000 }, () => {
     const editor = await startEditor(home.env);
     try {
       const mark = editor.mark();
-      await dragFile(files.map(([path]) => path), await editor.dropZone());
+      await editor.dragFile(files.map(([path]) => path), await editor.dropZone());
       await editor.statusSince(mark, LOADED);
       assert.equal(editor.pageLines('fileName').at(-1), 'first.sav  (1.0 KB)');
-      const [dropped] = editor.pageLines('dropped').slice(-1);
+      const [dropped] = editor.pageLines('drop-files').slice(-1);
       assert.equal(dropped, files.map(([, name, size]) => `${name}:${size}`).join(','));
     } finally {
       await editor.stop();

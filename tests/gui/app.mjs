@@ -12,12 +12,13 @@ export { makeHome } from '../support/home.mjs';
 const buildDir = process.env.TARION2_BUILD_DIR;
 if (!buildDir) throw new Error('TARION2_BUILD_DIR is not set; run the GUI tests through ctest');
 
-export const program = join(buildDir, 'bin', 'tarion2');
-export const engineModule = join(buildDir, 'lib', 'tarion2', 'tarion2-webkit.so');
+// The build tree is laid out as the installed program.
+export const program = join(buildDir, process.env.TARION2_BINDIR, 'tarion2');
+export const engineModule = join(buildDir, process.env.TARION2_LIBDIR, 'tarion2', 'tarion2-webkit.so');
 export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.so');
 export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
 export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
-export const appId = 'io.github.tarion2.Tarion2';
+export const appId = process.env.TARION2_APP_ID;
 
 // The program as a desktop session starts it: with its own session bus, English texts, the
 // probe module loaded. `command` wraps the program (e.g. in a mount namespace).

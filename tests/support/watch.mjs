@@ -1,5 +1,5 @@
 // Watches a started program from outside: what it prints, and its end.
-//   watchOutput(child) -> { child, exited, stderr, stdout, lines(prefix),
+//   watchOutput(child) -> { child, exited, stderr, stdout, lines(prefix), until(condition, what, timeout),
 //                           waitForLines(prefix, { count, timeout }), exitWithin(timeout) }
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -34,8 +34,9 @@ export function watchOutput(child) {
       return stderr.slice(0, stderr.lastIndexOf('\n') + 1).split('\n').map((line) => line.replace(/\r$/, ''))
         .filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
     },
-    // Resolves with those lines once there are `count` of them; fails when the program ends first.
-    waitForLines(prefix, { count = 1, timeout = 30000 } = {}) {
+    // Resolves with the truthy value of `condition()` once it has one, checked whenever the
+    // program prints; fails when the program ends first or `timeout` ms pass.
+    until(condition, what, timeout = 30000) {
       return new Promise((resolve, reject) => {
         const finish = (settle, value) => {
           clearTimeout(timer);
@@ -43,19 +44,26 @@ export function watchOutput(child) {
           settle(value);
         };
         const timer = setTimeout(() => finish(reject, new Error(
-          `no ${count}× "${prefix}" within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`)), timeout);
+          `${what}: not seen within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`)), timeout);
         const check = () => {
-          const lines = watched.lines(prefix);
-          if (lines.length >= count) {
-            finish(resolve, lines);
+          const value = condition();
+          if (value) {
+            finish(resolve, value);
           } else if (closed) {
-            finish(reject, new Error(`the program ended (${child.exitCode ?? child.signalCode}) before ${count}× "${prefix}"; ` +
+            finish(reject, new Error(`the program ended (${child.exitCode ?? child.signalCode}) before ${what}; ` +
                                      `stderr ends:\n${stderr.slice(-3000)}`));
           }
         };
         waiters.add(check);
         check();
       });
+    },
+    // Resolves with the lines that start with `prefix` once there are `count` of them.
+    waitForLines(prefix, { count = 1, timeout = 30000 } = {}) {
+      return watched.until(() => {
+        const lines = watched.lines(prefix);
+        return lines.length >= count && lines;
+      }, `${count}× "${prefix}"`, timeout);
     },
     async exitWithin(timeout = 20000) {
       // An unreferenced timer: a program that ended keeps nothing waiting.
