@@ -1,7 +1,7 @@
 // File names through the real program: a legacy (EUC-KR) name chosen in the open dialog or
 // dropped shows, and is saved, as the desktop shows it under G_FILENAME_ENCODING; several
 // dropped files all reach the page's drop event, each with its name and size.
-import { describe, it, before, after } from 'node:test';
+import { describe, it, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
@@ -25,7 +25,8 @@ describe('a file name in the desktop\'s legacy encoding', { timeout: 300000 }, (
   let saves;
   let downloads;
 
-  before(async () => {
+  // Each case starts from its own home and program.
+  beforeEach(async () => {
     home = makeHome({ downloads: true });
     downloads = home.downloads;
     saves = join(home.root, 'saves');
@@ -36,35 +37,47 @@ describe('a file name in the desktop\'s legacy encoding', { timeout: 300000 }, (
     editor = await startEditor({ ...home.env, G_FILENAME_ENCODING: 'EUC-KR' });
   });
 
-  after(async () => {
+  afterEach(async () => {
     await editor?.stop();
     home?.remove();
   });
 
   // Chooses the one file in `folder` in the open dialog (the test's keyboard cannot type
-  // Hangul): Return on the typed folder opens it, and the dialog then completes the name of
-  // its only file, in its own time; Return on the completed name chooses it.
+  // Hangul): the dialog completes the typed folder with the name of its only file and takes
+  // that file as its choice; End accepts the completion, and Return then opens the file.
   async function chooseOnlyFileIn(folder) {
+    const entryState = () => editor.app.stderr.split('\n').filter((line) => line.startsWith('tarion2-probe: chooser-location-')).at(-1);
+    const completed = `${folder}/${KOREAN_NAME}`;
+    const locations = editor.app.probeLines('chooser-location').length;
     await editor.openDialog();
     xdotool('key', 'ctrl+l');
-    xdotool('type', '--delay', '20', folder);
-    for (let press = 0; windowsTitled('세이브 파일 열기').length > 0; press++) {
-      if (press === 8) throw new Error('the open dialog did not take the completed name');
-      xdotool('key', 'Return');
-      await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the dialog closes', 2000).catch(() => {});
-    }
+    await editor.app.waitForProbe('chooser-location', locations + 1);
+    const choices = editor.app.probeLines('chooser-selection').length;
+    xdotool('type', '--delay', '20', `${folder}/`);
+    await editor.app.until(() => entryState() === `tarion2-probe: chooser-location-completing ${completed}` &&
+                                 editor.app.probeLines('chooser-selection').slice(choices).at(-1)?.startsWith(`${folder}/`),
+                           `the open dialog completing ${completed}`);
+    xdotool('key', 'End');
+    await editor.app.until(() => entryState() === `tarion2-probe: chooser-location-text ${completed}`,
+                           'the open dialog taking the completion');
+    xdotool('key', 'Return');
+    await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the open dialog closes');
   }
 
-  // Loads the values and saves; resolves with the raw names in Downloads once there are `count`.
+  // Loads the values and saves `count` times; resolves with the raw names of the saves in
+  // Downloads once there are `count` and no part file is left.
   async function saveAndList(count) {
     let mark = editor.mark();
     await editor.press('btn-load');
     await editor.statusSince(mark, VALUES_LOADED);
-    mark = editor.mark();
-    await editor.press('saveBtn');
-    await editor.statusSince(mark, SAVED);
+    for (let save = 0; save < count; save++) {
+      mark = editor.mark();
+      await editor.press('saveBtn');
+      await editor.statusSince(mark, SAVED);
+    }
     let names = [];
-    await waitFor(() => (names = readdirSync(downloads, { encoding: 'buffer' })).length === count, `${count} saves`);
+    await waitFor(() => (names = readdirSync(downloads, { encoding: 'buffer' })).length === count &&
+                        names.every((name) => !name.toString('latin1').endsWith('.part')), `${count} saves`);
     return names.map((name) => name.toString('hex')).sort();
   }
 
@@ -75,7 +88,7 @@ describe('a file name in the desktop\'s legacy encoding', { timeout: 300000 }, (
       else await editor.dragFile(fileUri(saves, eucKr(KOREAN_NAME)), await editor.dropZone());
       await editor.statusSince(mark, LOADED);
       assert.equal(editor.pageLines('fileName').at(-1), `${KOREAN_NAME}  (1.0 KB)`);
-      const expected = how === 'chosen' ? [eucKr(KOREAN_NAME)] : [eucKr(KOREAN_NAME), eucKr('키니 세이브 (1).sav')];
+      const expected = [eucKr(KOREAN_NAME), eucKr('키니 세이브 (1).sav')];
       assert.deepEqual(await saveAndList(expected.length), expected.map((name) => name.toString('hex')).sort(),
                        'saved under the same name in the same encoding');
     });
