@@ -62,6 +62,7 @@ bool attach_web_view(GtkWidget* window, const WindowConfig& config) {
         show_missing_engine_dialog();
         return false;
     }
+    g_debug("start-up: engine module loaded");
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), std::string(identity::app_id).c_str(), nullptr);
     // WebKitGTK carries on silently without its folder, so the host makes sure it exists.
     const bool created = g_mkdir_with_parents(data_dir, 0700) == 0;
@@ -78,14 +79,17 @@ bool attach_web_view(GtkWidget* window, const WindowConfig& config) {
 class GtkShell final : public Shell {
 public:
     Status run(const WindowConfig& config) override {
+        g_debug("start-up: shell running");
         set_identity();
         if (!gtk_init_check(nullptr, nullptr)) {
             return Error{display_failure()};
         }
+        g_debug("start-up: GTK ready");
         // Docks match the window to the desktop file by its class, which is the identifier too.
         gdk_set_program_class(std::string(identity::app_id).c_str());
         follow_desktop_theme();
         GtkWidget* window = create_window(config);
+        g_debug("start-up: window shown");
         if (!attach_web_view(window, config)) {
             // The failure is recorded; with no window left the process ends.
             g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);

@@ -52,6 +52,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
     }
     webkit_uri_scheme_response_set_http_headers(reply, headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_debug("served %s: %d", std::string(url).c_str(), response.status);
     g_object_unref(reply);
     g_object_unref(stream);
     g_bytes_unref(body);

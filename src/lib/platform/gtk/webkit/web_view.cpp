@@ -36,6 +36,11 @@ WebKitWebContext* web_context(const char* data_dir) {
     return context;
 }
 
+void log_load_step(WebKitWebView*, WebKitLoadEvent step, gpointer) {
+    static constexpr const char* steps[] = {"started", "redirected", "committed", "finished"};
+    g_debug("start-up: page load %s", steps[step]);
+}
+
 } // namespace
 
 WebViewParts create_web_view(GtkWindow* window, const char* data_dir) {
@@ -60,6 +65,10 @@ WebViewParts create_web_view(GtkWindow* window, const char* data_dir) {
                      }),
                      nullptr);
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    // Start-up milestones for the debug log; nothing is connected unless it is on.
+    if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(log_load_step), nullptr);
+    }
     // Entering and leaving full screen is left to the engine, which takes the window along.
 
     GtkWidget* overlay = gtk_overlay_new();
