@@ -16,10 +16,14 @@ namespace {
 WebKitSettings* page_settings() {
     // No status bubble, zoom keys, Ctrl+wheel zoom or swipe navigation exist in WebKitGTK;
     // developer tools stay off so the context menu has no "Inspect Element".
+    // The page is one still form: painted without accelerated compositing it shows in a
+    // fraction of the time, with about 100 MB less memory, and the same way on every machine
+    // (compositing needs OpenGL, which without a GPU is slow software rendering; bench/).
     return webkit_settings_new_with_settings(
         "enable-javascript", TRUE,
         "enable-developer-extras", FALSE,
         "enable-back-forward-navigation-gestures", FALSE,
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         nullptr);
 }
 
