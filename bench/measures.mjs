@@ -62,9 +62,16 @@ function storedPageSize(build) {
   return array[1].split(',').filter(item => item.trim() !== '').length;
 }
 
+// The engine module sits in lib/tarion2, or in lib/<multiarch>/tarion2 when built for /usr.
+function engineModule(build) {
+  const found = readdirSync(join(build, 'lib'), { recursive: true }).find(path => path.endsWith('tarion2/tarion2-webkit.so'));
+  if (!found) throw new Error(`no engine module in ${build}/lib`);
+  return join(build, 'lib', found);
+}
+
 function builtSizes(build) {
   const executable = strippedSize(join(build, 'bin', 'tarion2'));
-  const module = strippedSize(join(build, 'lib', 'tarion2', 'tarion2-webkit.so'));
+  const module = strippedSize(engineModule(build));
   return { executable, module, both: executable + module, page: storedPageSize(build) };
 }
 
