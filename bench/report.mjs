@@ -5,14 +5,21 @@ import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { median } from './measures.mjs';
 
+// A start whose window never showed the page counts as endless; null when none did.
 const stats = values => {
   const known = values.filter(v => v !== null && v !== undefined);
-  return known.length < values.length ? null : { median: median(known), min: Math.min(...known), max: Math.max(...known) };
+  if (known.length === 0) return null;
+  return { median: median(values.map(v => v ?? Infinity)), min: Math.min(...known), max: Math.max(...known),
+    blank: values.length - known.length, of: values.length };
 };
-const ms = s => (s ? `${Math.round(s.median)} ms (${Math.round(s.min)}–${Math.round(s.max)})` : 'never (blank until timeout)');
+const ms = s => {
+  if (!s) return 'blank every time, until the probe gave up';
+  const blank = s.blank ? `; ${s.blank} of ${s.of} stayed blank until the probe gave up` : '';
+  return `${Number.isFinite(s.median) ? `${Math.round(s.median)} ms` : 'blank'} (${Math.round(s.min)}–${Math.round(s.max)}${blank})`;
+};
 const mb = kb => (kb / 1024).toFixed(1);
 const kb = bytes => (bytes / 1024).toFixed(1);
-const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : '–');
+const ratio = (a, b) => (a && b && Number.isFinite(a) ? `${(a / b).toFixed(2)}×` : '–');
 
 function summarise(entry) {
   return {
@@ -61,7 +68,8 @@ function targets(byCondition, sizes, work, hasBefore) {
   const blank = (key, condition) => {
     const base = find('machine', key)?.paint;
     const other = find(condition, key)?.paint;
-    return base && other ? `${Math.round(other.median - base.median)} ms` : 'blank until timeout';
+    if (!base || !other || !Number.isFinite(other.median)) return 'blank until the probe gave up';
+    return `${Math.round(other.median - base.median)} ms`;
   };
   const rows = [
     ['first paint within 1.1× of the fastest bare view', key => ratio(find('machine', key)?.paint?.median, machineFloor.paint.median)],
@@ -83,7 +91,8 @@ function targets(byCondition, sizes, work, hasBefore) {
     const pad = hasBefore ? 'not measured | ' : '';
     lines.push(`| 16 MB save located and read under 50 ms (in the page, fresh) | ${pad}${sixteen.locate.toFixed(1)} ms |`);
     lines.push(`| 16 MB save written under 100 ms (write pass in the page) | ${pad}${sixteen.write.toFixed(1)} ms |`);
-    lines.push(`| 16 MB save written and downloaded (Save pressed to the file complete on disk) | ${pad}${sixteen.save.toFixed(0)} ms |`);
+    const smallest = work[0];
+    lines.push(`| 16 MB save written and downloaded under 100 ms (Save pressed to the file complete on disk, less the ${smallest.size} figure: the driver's own part) | ${pad}${(sixteen.save - smallest.save).toFixed(0)} ms |`);
   }
   return lines;
 }
@@ -109,7 +118,7 @@ function markdown(report) {
     '# Start-up, memory and size', '',
     `Made by \`bench/run.sh\` on ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, one run: ${state.runs} cold starts of each `
       + `program per condition after a warm-up, in turn, under Xvfb (1280×1024, no GPU: Mesa's software rendering); `
-      + `WebKitGTK ${state.webkit}, ${state.chromium}. Machine: ${state.started.cores} cores shared with other work; `
+      + `WebKitGTK ${state.started.webkit}, ${state.started.chromium}. Machine: ${state.started.cores} cores shared with other work; `
       + `1-minute load average ${state.started.load1.toFixed(2)} at the start, ${state.finished.load1.toFixed(2)} at the end.`, '',
     'First paint: the first frame in which the page\'s pink background covers a tenth of the window, seen through the '
       + 'X damage extension, from the moment the program is started. Settled: the window\'s last change, after which it '
@@ -139,25 +148,31 @@ const escape = text => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
 function plot(report) {
   const conditions = [...new Map(report.startup.map(e => [e.condition.key, e.condition])).values()];
   const keys = [...new Map(report.startup.map(e => [e.candidate.key, e.candidate])).values()];
-  const colours = ['#4e79a7', '#a0cbe8', '#86bcb6', '#b6992d', '#f28e2b', '#e15759', '#ff9d9a', '#59a14f'];
+  const colours = ['#4e79a7', '#a0cbe8', '#86bcb6', '#b6992d', '#f28e2b', '#e15759', '#ff9d9a', '#59a14f', '#b07aa1', '#9c755f'];
   const colour = key => colours[keys.findIndex(c => c.key === key) % colours.length];
   const rowHeight = 14;
   const left = 20;
   const chartWidth = 380;
   const parts = [];
   let y = 40;
-  const maxPaint = Math.max(...report.startup.map(e => stats(e.samples.map(s => s.first_paint_ms))?.max ?? 15000));
+  const maxPaint = Math.max(...report.startup.flatMap(e => e.samples.flatMap(s => [s.first_paint_ms ?? 0, s.complete_ms ?? 0])), 1000);
   const scale = chartWidth / maxPaint;
-  parts.push(`<text x="${left}" y="24" font-size="15" font-weight="bold">First paint, ms (median, min–max)</text>`);
+  parts.push(`<text x="${left}" y="24" font-size="15" font-weight="bold">First paint, ms (median, min–max; ◆ settled)</text>`);
   for (const condition of conditions) {
     parts.push(`<text x="${left}" y="${y + 10}" font-size="12" font-weight="bold">${escape(condition.label)}</text>`);
     y += 16;
     for (const entry of report.startup.filter(e => e.condition.key === condition.key)) {
       const s = stats(entry.samples.map(x => x.first_paint_ms));
-      const width = s ? s.median * scale : chartWidth;
-      parts.push(`<rect x="${left}" y="${y}" width="${width}" height="${rowHeight - 3}" fill="${colour(entry.candidate.key)}"${s ? '' : ' opacity="0.3"'}/>`);
+      const painted = s && Number.isFinite(s.median);
+      const width = painted ? s.median * scale : chartWidth;
+      parts.push(`<rect x="${left}" y="${y}" width="${width}" height="${rowHeight - 3}" fill="${colour(entry.candidate.key)}"${painted ? '' : ' opacity="0.3"'}/>`);
       if (s) parts.push(`<line x1="${left + s.min * scale}" x2="${left + s.max * scale}" y1="${y + 5}" y2="${y + 5}" stroke="#000"/>`);
-      parts.push(`<text x="${left + width + 4}" y="${y + 10}" font-size="10">${s ? Math.round(s.median) : 'blank'} ${escape(entry.candidate.label)}</text>`);
+      const settled = stats(entry.samples.map(x => x.complete_ms));
+      if (settled && Number.isFinite(settled.median)) {
+        const x = left + settled.median * scale;
+        parts.push(`<path d="M${x} ${y} l3 5.5 l-3 5.5 l-3 -5.5 z" fill="#000"/>`);
+      }
+      parts.push(`<text x="${left + width + 4}" y="${y + 10}" font-size="10">${painted ? Math.round(s.median) : 'blank'} ${escape(entry.candidate.label)}</text>`);
       y += rowHeight;
     }
     y += 8;

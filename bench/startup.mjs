@@ -32,12 +32,12 @@ const build = resolve(options.build);
 const probe = join(build, 'bench', 'tarion2-paint-probe');
 const bareView = join(build, 'bench', 'tarion2-bare-view');
 const PAGE_COLOUR = 'FFB6C1';   // the page's background
-const TIMEOUT_MS = 15000;
+const TIMEOUT_MS = 20000;   // a window still blank by then counts as never painted
 
 // What runs, in each condition: the candidates that show the engine's paths run on this
 // machine's own network only.
 function candidates(session) {
-  const chromiumArgs = home => ['--no-sandbox', '--no-first-run', '--no-default-browser-check',
+  const chromiumArgs = home => ['chromium', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
     `--user-data-dir=${join(home.root, 'chromium')}`, '--window-position=0,0', '--window-size=800,600',
     `--app=${pathToFileURL(join(root, 'web', 'index.html')).href}`];
   const list = [
@@ -50,6 +50,9 @@ function candidates(session) {
     { key: 'tarion2', label: 'tarion2', argv: () => [join(build, 'bin', 'tarion2')], all: true },
     { key: 'tarion2-forced', label: 'tarion2, WEBKIT_FORCE_COMPOSITING_MODE=1', argv: () => [join(build, 'bin', 'tarion2')],
       env: { WEBKIT_FORCE_COMPOSITING_MODE: '1' } },
+    // What the web process's sandbox costs: the bare view runs without one, as the engine does by default.
+    { key: 'tarion2-unsandboxed', label: 'tarion2, sandbox off (WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1)',
+      argv: () => [join(build, 'bin', 'tarion2')], env: { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1' } },
     { key: 'chromium', label: 'Chromium --app', argv: chromiumArgs, all: true },
   ];
   for (const candidate of list) candidate.home = session.newHome();
