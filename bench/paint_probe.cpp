@@ -8,17 +8,17 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,7 +28,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include <filesystem>
 
 namespace {
 
@@ -205,7 +204,9 @@ int probe(const Options& options) {
     const Damage damage = XDamageCreate(display, root, XDamageReportNonEmpty);
     XSync(display, False);
 
-    const int output = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Neither this file nor the X connection is the program's to keep.
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    const int output = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (output < 0) {
         throw std::runtime_error("cannot open " + options.output);
     }

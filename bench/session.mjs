@@ -69,7 +69,10 @@ export async function openSession() {
     out => /^\d+\n/.exec(out)?.[0].trim(), 'Xvfb');
   // A bus on a socket file, so programs inside the network namespaces reach it too.
   const bus = await startUntil('dbus-daemon', ['--session', '--nofork', '--print-address=1', `--address=unix:dir=${dir}`],
-    out => /^(unix:\S+)\n/.exec(out)?.[1], 'dbus-daemon');
+    out => /^(unix:\S+)\n/.exec(out)?.[1], 'dbus-daemon').catch(async error => {
+    await stop(xvfb.child);
+    throw error;
+  });
   const homes = [];
   return {
     dir,
