@@ -9,15 +9,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" release
 cpack --config "$root/build/release/CPackConfig.cmake" -B "$root/build/release/package" >/dev/null
 
+# Built once per revision: the stamp names the commit the folder holds.
 build_before() {
-    local dir="$root/build/bench-before"
+    local dir="$root/build/bench-before" commit
+    commit=$(git -C "$root" rev-parse --verify "$1^{commit}")
+    [ "$(cat "$dir/commit" 2>/dev/null)" = "$commit" ] && return 0
     rm -rf "$dir"
     mkdir -p "$dir/source"
-    git -C "$root" archive "$1" | tar -x -C "$dir/source"
+    git -C "$root" archive "$commit" | tar -x -C "$dir/source"
     cmake -S "$dir/source" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
         -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$dir/build" >/dev/null
     cpack --config "$dir/build/CPackConfig.cmake" -B "$dir/build/package" >/dev/null
+    echo "$commit" >"$dir/commit"
 }
 
 args=()
