@@ -119,7 +119,10 @@ function markdown(report) {
     `Made by \`bench/run.sh\` on ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, one run: ${state.runs} cold starts of each `
       + `program per condition after a warm-up, in turn, under Xvfb (1280×1024, no GPU: Mesa's software rendering); `
       + `WebKitGTK ${state.started.webkit}, ${state.started.chromium}. Machine: ${state.started.cores} cores shared with other work; `
-      + `1-minute load average ${state.started.load1.toFixed(2)} at the start, ${state.finished.load1.toFixed(2)} at the end.`, '',
+      + `1-minute load average ${state.started.load1.toFixed(2)} at the start, ${state.finished.load1.toFixed(2)} at the end`
+      + (Math.max(state.started.load1, state.finished.load1) > 1.5
+        ? ': a busy machine, so every time here is longer and noisier than on an idle one; the ratios, taken in turn in one run, hold better.'
+        : '.'), '',
     'First paint: the first frame in which the page\'s pink background covers a tenth of the window, seen through the '
       + 'X damage extension, from the moment the program is started. Settled: the window\'s last change, after which it '
       + 'stayed the same for 1.5 s; the page\'s script builds the character tabs and wires the controls in one run, so no '
