@@ -11,7 +11,7 @@ export const median = values => [...values].sort((a, b) => a - b)[Math.floor(val
 const MILESTONES = [
   ['shell running', 'process start: the program loaded and in main()'],
   ['GTK ready', 'GTK initialised, display open'],
-  ['window shown', 'window created and shown'],
+  ['window shown', 'desktop theme read, window created and shown'],
   ['engine module loaded', 'engine module and WebKitGTK loaded'],
   ['web view created', 'web context and view created'],
   ['page requested', 'page handlers attached, start page requested'],
