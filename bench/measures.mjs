@@ -64,9 +64,10 @@ function storedPageSize(build) {
 
 // The engine module sits in lib/tarion2, or in lib/<multiarch>/tarion2 when built for /usr.
 function engineModule(build) {
-  const found = readdirSync(join(build, 'lib'), { recursive: true }).find(path => path.endsWith('tarion2/tarion2-webkit.so'));
-  if (!found) throw new Error(`no engine module in ${build}/lib`);
-  return join(build, 'lib', found);
+  const lib = join(build, 'lib');
+  const found = ['', ...readdirSync(lib)].map(dir => join(lib, dir, 'tarion2', 'tarion2-webkit.so')).find(existsSync);
+  if (!found) throw new Error(`no engine module in ${lib}`);
+  return found;
 }
 
 function builtSizes(build) {

@@ -1,9 +1,12 @@
 # add_node_test(NAME <name> FILES <test files...> LABELS <labels...> [DISPLAY] [TIMEOUT <s>])
 # Registers a Node test-runner suite with ctest. DISPLAY runs it under its own Xvfb server.
-# The suites find the build through TARION2_BUILD_DIR and the sources through TARION2_SOURCE_DIR.
+# The suites find the build through TARION2_BUILD_DIR (laid out as installed: TARION2_BINDIR,
+# TARION2_LIBDIR), the sources through TARION2_SOURCE_DIR and the program's identity through
+# TARION2_APP_ID and TARION2_VERSION.
+find_program(NODE_EXECUTABLE node REQUIRED)
+
 function(add_node_test)
     cmake_parse_arguments(ARG "DISPLAY" "NAME;TIMEOUT" "FILES;LABELS" ${ARGN})
-    find_program(NODE_EXECUTABLE node REQUIRED)
     set(command ${NODE_EXECUTABLE} --test --test-reporter=spec ${ARG_FILES})
     if(ARG_DISPLAY)
         find_program(XVFB_RUN xvfb-run REQUIRED)
@@ -18,5 +21,5 @@ function(add_node_test)
     set_tests_properties(${ARG_NAME} PROPERTIES
         LABELS "${ARG_LABELS}"
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "TARION2_BUILD_DIR=${PROJECT_BINARY_DIR};TARION2_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        ENVIRONMENT "TARION2_BUILD_DIR=${PROJECT_BINARY_DIR};TARION2_BINDIR=${CMAKE_INSTALL_BINDIR};TARION2_LIBDIR=${CMAKE_INSTALL_LIBDIR};TARION2_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARION2_APP_ID=${TARION2_APP_ID};TARION2_VERSION=${PROJECT_VERSION}")
 endfunction()

@@ -2,6 +2,7 @@
 // that defines the embedded page store.
 // Usage: tarion2-embed-pages <output.cpp> [<store path>=<file>]...
 #include "../lib/brotli.hpp"
+#include "generated_source.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -18,14 +19,6 @@ std::string read_file(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
-}
-
-void write_array(std::ostream& out, const std::string& name, const std::vector<unsigned char>& bytes) {
-    out << "const unsigned char " << name << "[] = {";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out << (i % 16 == 0 ? "\n    " : " ") << static_cast<unsigned>(bytes[i]) << ',';
-    }
-    out << "\n};\n\n";
 }
 
 } // namespace
@@ -47,7 +40,7 @@ int main(int argc, char** argv) try {
             throw std::runtime_error("expected <store path>=<file>, got " + argument);
         }
         const auto name = "file_" + std::to_string(i - 2);
-        write_array(out, name, tarion2::brotli_compress(read_file(argument.substr(separator + 1))));
+        tarion2::tools::write_array(out, name, tarion2::brotli_compress(read_file(argument.substr(separator + 1))));
         entries << "    StoredFile{\"" << argument.substr(0, separator) << "\", " << name << "},\n";
     }
     if (argc > 2) {
@@ -62,11 +55,7 @@ int main(int argc, char** argv) try {
            "}\n\n"
            "} // namespace tarion2\n";
 
-    std::ofstream file(argv[1], std::ios::binary);
-    file << out.str();
-    if (!file.flush()) {
-        throw std::runtime_error(std::string("cannot write ") + argv[1]);
-    }
+    tarion2::tools::write_file(argv[1], out.str());
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "tarion2-embed-pages: " << error.what() << '\n';

@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { program, engineModule, waitForWindow } from '../gui/app.mjs';
+import { program, engineModule, probeModule, waitFor } from '../gui/app.mjs';
 import { drivenProgram, newSession, startDriven, startDriver } from '../support/webdriver.mjs';
 import { makeHome } from '../support/home.mjs';
 
-const drivenModule = join(drivenProgram(), '..', '..', 'lib', 'tarion2', 'tarion2-webkit.so');
+const drivenModule = join(drivenProgram(), '..', '..', process.env.TARION2_LIBDIR, 'tarion2', 'tarion2-webkit.so');
 
 // The WebKit calls and signal names that turn automation on.
 function automationTraces(module) {
@@ -29,24 +29,29 @@ describe('automation', { timeout: 120000 }, () => {
     assert.deepEqual(driven.names, ['is-controlled-by-automation', 'automation-started', 'create-web-view']);
   });
 
-  it('WebKitWebDriver starts the program users run but gets no session from it', async () => {
+  // The engine drops a session request for a view that refuses automation without an answer,
+  // so the refusal is read from the engine itself, not from a request left waiting.
+  it('WebKitWebDriver starts the program users run, whose engine refuses automation', async () => {
     const home = makeHome();
-    const driver = await startDriver({ env: home.env });
+    const driver = await startDriver({ env: { ...home.env, GTK_MODULES: probeModule } });
+    let session;
     try {
-      const session = newSession(driver.url, { program, timeoutMs: 15000 });
-      await waitForWindow('tarion2');
-      await assert.rejects(session, /POST \/session: no answer within/);
+      session = newSession(driver.url, { program }).then(() => 'a session', (error) => error.message);
+      await waitFor(() => /tarion2-probe: automation /.test(driver.output()), 'the probe on the program started by the driver');
+      assert.match(driver.output(), /tarion2-probe: automation refused$/m);
     } finally {
       await driver.stop();
       home.remove();
     }
+    assert.notEqual(await session, 'a session');
   });
 
   it('the test build is the same executable, driven through its one window and page', async () => {
     assert.ok(readFileSync(drivenProgram()).equals(readFileSync(program)), 'the executables differ');
-    const driven = await startDriven();
+    const driven = await startDriven({ env: { GTK_MODULES: probeModule } });
     try {
       const { session } = driven;
+      assert.match(driven.output(), /tarion2-probe: automation allowed$/m);
       assert.equal(await session.url(), 'app://localhost/index.html');
       assert.equal(await session.title(), '타리온2 세이브 에디터');
       const { width, height } = await session.windowRect();

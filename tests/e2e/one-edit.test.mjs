@@ -1,7 +1,8 @@
 // The road of one edit through the real program: a save chosen in the open dialog or dragged
 // in from another program, loaded, edited in several character tabs and saved into Downloads,
-// where the test checks every byte against what it computes itself.
-import { describe, it, before, after } from 'node:test';
+// where the test checks every byte against what it computes itself. Each case starts its own
+// program in its own home.
+import { describe, it, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -10,12 +11,10 @@ import { makeHome, sleep, waitFor, windowsTitled, xdotool } from '../gui/app.mjs
 import {
   COOK_AT, FAME_AT, MONEY_AT, RECORDS, STORED, buildSave, statEdits, typicalSave, u32, withBytes,
 } from '../page/fixture.mjs';
-import { dragFile, sizeOf, startEditor } from './road.mjs';
-
-const pagePath = join(process.env.TARION2_SOURCE_DIR, 'web', 'index.html');
-const noPage = existsSync(pagePath) ? false : `${pagePath} does not exist yet, so there is no editor to drive`;
+import { sizeOf, startEditor } from './road.mjs';
 
 const LOADED = /^✅ 파일 로드 완료|^⚠️ /;
+const CHOOSE_FIRST = /^먼저 파일을 선택하세요!$/;
 const VALUES_LOADED = /^✅ 값을 성공적으로 불러왔습니다!/;
 const SAVED = /^✅ 파일 저장 완료!/;
 
@@ -73,25 +72,30 @@ async function waitForFile(path, size, timeout = 60000) {
   throw new Error(`${path} did not reach ${size} bytes within ${timeout} ms (now ${sizeOf(path)})`);
 }
 
-describe('one edit through the program', { skip: noPage, timeout: 300000 }, () => {
+describe('one edit through the program', { timeout: 400000 }, () => {
+  let saves; // the save files the cases open; never written
+  let savesHome;
   let home;
   let editor;
-  let saves;
   let downloads;
-  let chosenMtime;
   let openedFolders;
 
-  before(async () => {
+  before(() => {
+    savesHome = makeHome();
+    saves = writeSaves(join(savesHome.root, 'saves'));
+  });
+
+  after(() => savesHome?.remove());
+
+  beforeEach(async () => {
     home = makeHome();
     openedFolders = installFolderOpener(home.env, home.root);
     downloads = join(home.env.HOME, 'Downloads'); // does not exist yet
     setDownloadsFolder(home.env, '$HOME/Downloads');
-    saves = writeSaves(join(home.root, 'saves'));
-    chosenMtime = statSync(saves.chosen.path).mtimeMs;
     editor = await startEditor(home.env);
   });
 
-  after(async () => {
+  afterEach(async () => {
     await editor?.stop();
     home?.remove();
   });
@@ -100,6 +104,14 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     const mark = editor.mark();
     await editor.press('btn-load');
     await editor.statusSince(mark, VALUES_LOADED);
+  }
+
+  // Drags `save` onto the drop zone and waits for the page to have read it.
+  async function dropOnZone(save, timeout) {
+    const mark = editor.mark();
+    await editor.dragFile(save.path, await editor.dropZone());
+    await editor.statusSince(mark, LOADED, timeout);
+    return mark;
   }
 
   // Saves with the Save button; resolves with the bytes stored under `name`, the `notices`th notice.
@@ -118,6 +130,9 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     for (let step = 0; step < steps; step++) await editor.keyTo('Right', step === steps - 1 ? `tab-${to}` : undefined);
   }
 
+  // The status and file-name lines the page showed since `mark`.
+  const linesSince = (mark) => editor.messagesSince(mark).filter((line) => /^(status|fileName) /.test(line));
+
   it('opens a modal dialog for one save file and changes nothing when it is cancelled', async () => {
     const mark = editor.mark();
     await editor.openDialog();
@@ -125,12 +140,14 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     assert.equal(chooser, '세이브 파일 열기|modal|single|세이브 파일 (*.sav)|세이브 파일 (*.sav)|모든 파일');
     xdotool('key', 'Escape');
     await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the dialog closes');
-    await sleep(1000);
-    const changes = editor.app.probeLines('message').slice(mark).filter((line) => /^(status|fileName) /.test(line));
-    assert.deepEqual(changes, []);
+    // Load now says that no file is chosen, and nothing changed before it.
+    await editor.press('btn-load');
+    await editor.statusSince(mark, CHOOSE_FIRST);
+    assert.deepEqual(linesSince(mark), ['status 먼저 파일을 선택하세요!']);
   });
 
   it('loads a save chosen in the open dialog, saves the edits, then a second copy beside the first', async () => {
+    const chosenMtime = statSync(saves.chosen.path).mtimeMs;
     const mark = editor.mark();
     await editor.choose(saves.chosen.path);
     await editor.statusSince(mark, LOADED);
@@ -167,11 +184,13 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
   });
 
   it('offers to open the folder in its notice, which can be closed and goes away by itself', async () => {
+    await dropOnZone(saves.chosen);
+    await loadValues();
     const size = saves.chosen.bytes.length;
     const hidden = () => editor.app.probeLines('notice-gone').length;
     // Each save shows the notice afresh, with its full time ahead.
     let buttons = editor.app.probeLines('notice-button').length;
-    await save('game (2).sav', size, 3);
+    await save('game.sav', size, 1);
     let before = hidden();
     await editor.clickNoticeButton('폴더 열기', buttons);
     await waitFor(() => existsSync(openedFolders), 'the folder opener runs');
@@ -180,33 +199,28 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     await waitFor(() => hidden() > before, 'the notice goes once the folder opens');
 
     buttons = editor.app.probeLines('notice-button').length;
-    await save('game (3).sav', size, 4);
+    await save('game (1).sav', size, 2);
     before = hidden();
     await editor.clickNoticeButton('닫기', buttons);
     await waitFor(() => hidden() > before, 'the notice closes');
 
-    await save('game (4).sav', size, 5);
+    await save('game (2).sav', size, 3);
     const shown = Date.now();
     before = hidden();
     await waitFor(() => hidden() > before, 'the notice goes by itself', 30000);
     assert.ok(Date.now() - shown > 5000, 'it stays a while first');
   });
 
-  it('ignores a file dropped beside the drop zone and stays on the editor', async () => {
-    const mark = editor.mark();
-    await dragFile(saves.dropped.path, editor.margin);
-    await sleep(1500);
-    const changes = editor.app.probeLines('message').slice(mark).filter((line) => /^(status|fileName) /.test(line));
-    assert.deepEqual(changes, [], 'the page changed nothing');
+  it('ignores a file dropped beside the drop zone, and loads it dropped on the zone exactly as a chosen one', async () => {
+    let mark = editor.mark();
+    await editor.dragFile(saves.dropped.path, editor.margin);
+    await editor.messageSince(mark, (line) => line === 'dropped', 'the page handling the drop');
+    assert.deepEqual(linesSince(mark), [], 'the drop beside the zone changed nothing');
     assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'no other page was opened');
-  });
 
-  it('loads a save dropped on the drop zone exactly as a chosen one', async () => {
-    const mark = editor.mark();
-    await dragFile(saves.dropped.path, await editor.dropZone());
-    await editor.statusSince(mark, LOADED);
+    mark = await dropOnZone(saves.dropped);
     assert.ok(editor.pageLines('fileName').includes('드롭 save.sav  (1.3 KB)'), 'the file keeps its name and size');
-    const backgrounds = editor.app.probeLines('message').slice(mark)
+    const backgrounds = editor.messagesSince(mark)
       .filter((line) => line.startsWith('zoneBackground ')).map((line) => line.slice('zoneBackground '.length));
     assert.ok(backgrounds.includes('rgb(255, 228, 239)'), `the zone lights up under the drag (${backgrounds})`);
     assert.equal(backgrounds.at(-1), '', 'and goes back once the file is dropped');
@@ -214,24 +228,23 @@ describe('one edit through the program', { skip: noPage, timeout: 300000 }, () =
     await editor.typeInto('money', 7);
     const fill = 0x22222222; // what the globals read from the filler
     const expected = withBytes(saves.dropped.bytes, globalsWritten(7, fill, fill));
-    const saved = await save('드롭 save.sav', expected.length, 6);
+    const saved = await save('드롭 save.sav', expected.length, 1);
     assert.ok(saved.equals(expected));
+    assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'the editor stayed');
   });
 
   it('takes a 64 MiB save by drop intact', { timeout: 180000 }, async () => {
-    const mark = editor.mark();
-    await dragFile(saves.big.path, await editor.dropZone());
-    await editor.statusSince(mark, LOADED, 120000);
+    await dropOnZone(saves.big, 120000);
     assert.ok(editor.pageLines('fileName').includes('big.sav  (65536.0 KB)'));
     await loadValues();
     await editor.typeInto('money', 3);
     const expected = withBytes(saves.big.bytes, globalsWritten(3, STORED.fame, STORED.cookScore));
-    const saved = await save('big.sav', expected.length, 7);
+    const saved = await save('big.sav', expected.length, 1);
     assert.ok(saved.equals(expected), 'every byte arrived and came back');
   });
 });
 
-describe('a download that cannot be stored', { skip: noPage, timeout: 120000 }, () => {
+describe('a download that cannot be stored', { timeout: 120000 }, () => {
   let home;
   let editor;
 
@@ -253,7 +266,7 @@ describe('a download that cannot be stored', { skip: noPage, timeout: 120000 }, 
     const save = join(home.root, 'game.sav');
     writeFileSync(save, typicalSave());
     let mark = editor.mark();
-    await dragFile(save, await editor.dropZone());
+    await editor.dragFile(save, await editor.dropZone());
     await editor.statusSince(mark, LOADED);
     mark = editor.mark();
     await editor.press('btn-load');

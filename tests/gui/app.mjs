@@ -1,21 +1,24 @@
 // Starts the real program for the GUI tests and looks at it from outside through the X server.
 import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { onPrivateBus, sessionEnvironment } from '../support/home.mjs';
+import { watchOutput } from '../support/watch.mjs';
 
 export { makeHome } from '../support/home.mjs';
 
 const buildDir = process.env.TARION2_BUILD_DIR;
 if (!buildDir) throw new Error('TARION2_BUILD_DIR is not set; run the GUI tests through ctest');
 
-export const program = join(buildDir, 'bin', 'tarion2');
-export const engineModule = join(buildDir, 'lib', 'tarion2', 'tarion2-webkit.so');
+// The build tree is laid out as the installed program.
+export const program = join(buildDir, process.env.TARION2_BINDIR, 'tarion2');
+export const engineModule = join(buildDir, process.env.TARION2_LIBDIR, 'tarion2', 'tarion2-webkit.so');
 export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.so');
 export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
 export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
-export const appId = 'io.github.tarion2.Tarion2';
+export const appId = process.env.TARION2_APP_ID;
 
 // The program as a desktop session starts it: with its own session bus, English texts, the
 // probe module loaded. `command` wraps the program (e.g. in a mount namespace).
@@ -25,48 +28,16 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
   const [file, ...args] = command(onPrivateBus([program]));
   // Its own process group, so stopping it takes the session bus and the engine's processes too.
   const child = spawn(file, args, { env: childEnv, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
-
-  let stderr = '';
-  let stdout = '';
-  const waiters = new Set();
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (chunk) => {
-    stderr += chunk;
-    for (const check of waiters) check();
-  });
-  child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (chunk) => { stdout += chunk; });
-  // 'close' rather than 'exit': the last of stderr arrives after the exit.
-  const exited = new Promise((resolve) => child.on('close', (code, signal) => resolve({ code, signal })));
-
-  return {
-    child,
-    exited,
-    get stderr() { return stderr; },
-    get stdout() { return stdout; }, // GLib's debug log goes here
+  const app = watchOutput(child); // stdout: GLib's debug log
+  const probePrefix = (kind) => `tarion2-probe: ${kind} `;
+  return Object.assign(app, {
     tell(line) { child.stdin.write(`${line}\n`); }, // to the command that wraps the program
     probeLines(kind) {
-      const prefix = `tarion2-probe: ${kind} `;
-      return stderr.slice(0, stderr.lastIndexOf('\n') + 1).split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
+      return app.lines(probePrefix(kind));
     },
     // Resolves with the probe lines of `kind` once there are `count` of them.
     waitForProbe(kind, count = 1, timeout = 30000) {
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => {
-          waiters.delete(check);
-          reject(new Error(`no ${count}× "${kind}" from the probe within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`));
-        }, timeout);
-        const check = () => {
-          const lines = this.probeLines(kind);
-          if (lines.length >= count) {
-            clearTimeout(timer);
-            waiters.delete(check);
-            resolve(lines);
-          }
-        };
-        waiters.add(check);
-        check();
-      });
+      return app.waitForLines(probePrefix(kind), { count, timeout });
     },
     // A window of the program's; when none comes, the failure says how the program stands.
     async waitForWindow(title, timeout) {
@@ -74,22 +45,38 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
         return await waitForWindow(title, timeout);
       } catch (error) {
         const state = child.exitCode ?? child.signalCode;
-        error.message += `; the program ${state === null ? 'still runs' : `ended (${state})`}, stderr ends:\n${stderr.slice(-3000)}`;
+        error.message += `; the program ${state === null ? 'still runs' : `ended (${state})`}, stderr ends:\n${app.stderr.slice(-3000)}`;
         throw error;
       }
-    },
-    async exitWithin(timeout = 20000) {
-      const result = await Promise.race([exited, sleep(timeout).then(() => null)]);
-      if (!result) throw new Error(`the program did not end within ${timeout} ms; stderr ends:\n${stderr.slice(-3000)}`);
-      return result;
     },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         process.kill(-child.pid, 'SIGTERM');
-        await exited;
+        await app.exited;
       }
     },
-  };
+  });
+}
+
+// The pids of the engine's processes called `name` (WebKitWebProcess, WebKitNetworkProcess)
+// started under the process `root`.
+export function engineProcesses(root, name) {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
+      parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const under = (pid) => pid === root || (pid > 1 && parents.has(pid) && under(parents.get(pid)));
+  // The kernel keeps 15 characters of a process's name.
+  return [...names].filter(([pid, comm]) => comm === name.slice(0, 15) && under(pid)).map(([pid]) => pid);
 }
 
 function run(file, args) {

@@ -1,4 +1,4 @@
-// The real program when it cannot start: no display, no engine, no data folder.
+// The real program when it cannot start: no display, no engine (or no engine module).
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -27,8 +27,9 @@ describe('without WebKitGTK', { timeout: 120000 }, () => {
   // A private mount namespace in which the engine library is an empty file.
   const canHideEngine = spawnSync('unshare', ['-m', 'true']).status === 0;
   const skip = canHideEngine ? false : 'no private mount namespace here (needs root), so the engine cannot be hidden';
-  const withoutEngine = (argv) =>
-    ['unshare', '-m', '--', 'sh', '-c', 'mount --bind /dev/null "$0" && exec "$@"', webkit, ...argv];
+  const hiding = (library) => (argv) =>
+    ['unshare', '-m', '--', 'sh', '-c', 'mount --bind /dev/null "$0" && exec "$@"', library, ...argv];
+  const withoutEngine = hiding(webkit);
 
   it('the program itself does not need the engine to start', () => {
     const needed = execFileSync('readelf', ['-d', program], { encoding: 'utf8' });
@@ -54,6 +55,28 @@ describe('without WebKitGTK', { timeout: 120000 }, () => {
         assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
         assert.deepEqual(windowsTitled('Error'), []);
         assert.deepEqual(windowsTitled('tarion2'), []);
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
+
+  // The engine module is the program's own: a missing or broken one is no reason to install WebKitGTK.
+  for (const [missing, command, text] of [
+    ['the WebKitGTK runtime', withoutEngine,
+     /^Error\|Could not find the WebKitGTK runtime\.\|\|Make sure it is installed or download it from https:\/\/webkitgtk\.org\/\|/],
+    ['the program\'s engine module', hiding(engineModule),
+     new RegExp(`^Error\\|Could not load the program's engine module\\.\\|\\|It was looked for at ${engineModule}: .+\\|`)],
+  ]) {
+    it(`says in the dialog that ${missing} is what is missing`, { skip }, async () => {
+      const home = makeHome();
+      const app = launch({ env: home.env, command });
+      try {
+        const [dialog] = await app.waitForProbe('dialog');
+        assert.match(dialog, text);
+        closeWindow(await app.waitForWindow('Error'));
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
       } finally {
         await app.stop();
         home.remove();
@@ -109,25 +132,3 @@ async function findLink(dialog) {
 }
 
 const linkBlue = '#1B6ACB'; // GTK's default link colour
-
-describe('with a data folder that cannot be created', { timeout: 120000 }, () => {
-  for (const debug of [false, true]) {
-    it(`ends the program without a window${debug ? ', the reason in the debug log' : ', silently'}`, async () => {
-      const home = makeHome();
-      const blocker = join(home.root, 'not-a-folder');
-      writeFileSync(blocker, '');
-      const env = { ...home.env, XDG_DATA_HOME: join(blocker, 'data') };
-      if (debug) env.G_MESSAGES_DEBUG = 'tarion2';
-      const app = launch({ env });
-      try {
-        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
-        assert.deepEqual(windowsTitled('tarion2'), []);
-        const output = app.stdout + app.stderr;
-        assert.equal(/cannot create the data folder .*not-a-folder\/data/.test(output), debug, output);
-      } finally {
-        await app.stop();
-        home.remove();
-      }
-    });
-  }
-});

@@ -9,8 +9,6 @@ import {
 } from './app.mjs';
 
 const pagePath = join(process.env.TARION2_SOURCE_DIR, 'web', 'index.html');
-const hasPage = existsSync(pagePath);
-const noPage = hasPage ? false : `${pagePath} does not exist yet, so the program has no page to show`;
 
 // Runs in the page after every load; `fresh` tells whether the page's script state is new.
 const pageReport = `
@@ -59,7 +57,7 @@ describe('the main window', { timeout: 240000 }, () => {
     assert.ok(existsSync(join(home.env.XDG_DATA_HOME, appId)));
   });
 
-  it('serves every path of app://localhost from the store with only the two headers', { skip: noPage }, () => {
+  it('serves every path of app://localhost from the store with only the two headers', () => {
     const report = JSON.parse(app.probeLines('result')[0]);
     assert.equal(report.url, 'app://localhost/index.html');
     assert.equal(report.status, 200);
@@ -69,7 +67,7 @@ describe('the main window', { timeout: 240000 }, () => {
     assert.notEqual(report.title, 'tarion2', 'the page has a title of its own, which the window ignores');
   });
 
-  it('shows the pink page with its heading', { skip: noPage }, async () => {
+  it('shows the pink page with its heading', async () => {
     const image = await capturePainted(window);
     capture(window, join(process.env.TARION2_BUILD_DIR, 'tests', 'gui', 'main-window.png'));
     assert.ok(shareOfColour(image, '#FFB6C1') > 0.2, 'the pink background fills the page');
@@ -165,10 +163,15 @@ describe('the colour scheme', { timeout: 300000 }, () => {
     writeFileSync(file, `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n\n` +
                         `[org/gnome/desktop/a11y/interface]\nhigh-contrast=${highContrast}\n`);
   }
-  // The page's view; with `waitForChange` it answers only once the preference changes.
+  // The page's view; with `waitForChange` it says when it listens for a change and answers
+  // only once the preference changes.
   const pageScheme = (waitForChange) => `
     const query = matchMedia('(prefers-color-scheme: dark)');
-    if (${waitForChange}) await new Promise((done) => query.addEventListener('change', done, { once: true }));
+    if (${waitForChange}) {
+      const changed = new Promise((done) => query.addEventListener('change', done, { once: true }));
+      window.webkit.messageHandlers.tarion2Probe.postMessage('listening');
+      await changed;
+    }
     return query.matches ? 'dark' : 'light';`;
 
   async function schemeSeen({ settings, portal, change }) {
@@ -178,7 +181,7 @@ describe('the colour scheme', { timeout: 300000 }, () => {
                            : undefined;
     const app = launch({ env: { ...home.env, GSETTINGS_BACKEND: 'keyfile' }, script: pageScheme(Boolean(change)), command });
     try {
-      await app.waitForProbe('loaded');
+      if (change) assert.deepEqual(await app.waitForProbe('message'), ['listening']);
       if (change?.settings) writeSettings(home, change.settings);
       if (change?.portal) app.tell(change.portal);
       return (await app.waitForProbe('result'))[0];

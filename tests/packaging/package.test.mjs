@@ -4,10 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { makeHome, onPrivateBus, sessionEnvironment } from '../support/home.mjs';
 import { pngHeader } from './png.mjs';
 
 const env = process.env;
@@ -25,6 +26,8 @@ const PNG_ICONS = [
   { dir: '128x128@2', size: 256 },
 ];
 const SCALABLE_ICON = `share/icons/hicolor/scalable/apps/${appId}.svg`;
+const COPYRIGHT = 'share/doc/tarion2/copyright';
+const DOCUMENTS = [COPYRIGHT, 'share/doc/tarion2/changelog.gz', 'share/man/man1/tarion2.1.gz'];
 
 async function withTempDir(use) {
   const dir = mkdtempSync(join(tmpdir(), 'tarion2-package-'));
@@ -52,6 +55,27 @@ function assertInstalled(prefix) {
     assert.deepEqual([header.width, header.height], [size, size], `hicolor ${dir} icon size`);
   }
   assert.match(readFileSync(join(prefix, SCALABLE_ICON), 'utf8'), /^<svg /);
+  for (const file of DOCUMENTS) assert.ok(statSync(join(prefix, file)).size > 0, `${file} is missing`);
+  assertCarriesTheLicence(readFileSync(join(prefix, COPYRIGHT), 'utf8'));
+}
+
+// The copyright file gives the holder and the text of LICENSE, in Debian's format.
+function assertCarriesTheLicence(copyright) {
+  const licence = readFileSync(join(env.TARION2_SOURCE_DIR, 'LICENSE'), 'utf8');
+  const [, holder, text] = /^MIT License\n\nCopyright \(c\) (.*)\n\n([^]*?)\n*$/.exec(licence);
+  assert.match(copyright, /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m);
+  const files = /^Files: \*\nCopyright: (.*)\nLicense: Expat\n((?: .*\n?)*)/m.exec(copyright);
+  assert.ok(files, `no "Files: *" paragraph under the Expat licence:\n${copyright}`);
+  assert.equal(files[1], holder);
+  assert.equal(files[2].replace(/\n$/, '').split('\n').map((line) => (line === ' .' ? '' : line.slice(1))).join('\n'), text);
+}
+
+// lintian's findings other than information, one a line.
+function lintianComplaints(deb) {
+  const run = spawnSync('lintian', ['--fail-on', 'error,warning', deb], { encoding: 'utf8' });
+  assert.ifError(run.error);
+  const complaints = run.stdout.split('\n').filter((line) => /^[EW]: /.test(line));
+  return { status: run.status, complaints, output: run.stdout + run.stderr };
 }
 
 // Visible windows whose class is exactly the identifier (the match is a regular expression).
@@ -61,28 +85,44 @@ function windowsOfClass() {
   return search.stdout.split('\n').filter(Boolean);
 }
 
-// Starts the program installed below `prefix` and waits for its window and its engine module,
-// which it finds relative to its own location.
+// Starts the program installed below `prefix`, in a home of its own on a private session bus,
+// and waits for its window and its engine module, which it finds relative to its own location.
 async function assertStartsWithEngine(prefix) {
-  const program = spawn(join(prefix, PROGRAM), [], { stdio: 'ignore' });
-  const exited = new Promise((resolve) => program.once('exit', resolve));
+  const home = makeHome();
+  const [file, ...args] = onPrivateBus([join(prefix, PROGRAM)]);
+  // Its own process group, so stopping it takes the session bus along.
+  const session = spawn(file, args, { env: sessionEnvironment(home.env), stdio: 'ignore', detached: true });
+  const exited = new Promise((resolve) => session.once('exit', resolve));
   try {
     const module = join(prefix, MODULE);
     let state = { window: false, engine: false };
     for (let waited = 0; waited < 30_000 && !(state.window && state.engine); waited += 250) {
-      assert.deepEqual([program.exitCode, program.signalCode], [null, null], 'the installed program ended early');
+      assert.deepEqual([session.exitCode, session.signalCode], [null, null], 'the installed program ended early');
       await sleep(250);
+      const program = programOf(session.pid, join(prefix, PROGRAM));
       state = {
         window: windowsOfClass().length > 0,
-        engine: readFileSync(`/proc/${program.pid}/maps`, 'utf8').includes(module),
+        engine: program !== null && readFileSync(`/proc/${program}/maps`, 'utf8').includes(module),
       };
     }
     assert.deepEqual(state, { window: true, engine: true },
       `a visible window of class ${appId} and ${module} loaded`);
   } finally {
-    program.kill('SIGTERM');
+    process.kill(-session.pid, 'SIGTERM');
     await exited;
+    home.remove();
   }
+}
+
+// The process running `executable` among `parent`'s children, or null while there is none.
+function programOf(parent, executable) {
+  const children = readFileSync(`/proc/${parent}/task/${parent}/children`, 'utf8').split(' ').filter(Boolean);
+  for (const child of children) {
+    try {
+      if (readlinkSync(`/proc/${child}/exe`) === executable) return child;
+    } catch { /* gone meanwhile */ }
+  }
+  return null;
 }
 
 test('cmake --install puts every file in its place under the prefix', () => withTempDir((dir) => {
@@ -91,7 +131,7 @@ test('cmake --install puts every file in its place under the prefix', () => with
   assertInstalled(prefix);
 }));
 
-test('the Debian package holds every file, depends on the engine and its program starts', () => withTempDir(async (dir) => {
+test('the Debian package holds every file, depends on the engine, satisfies lintian and its program starts', () => withTempDir(async (dir) => {
   run('cpack', ['--config', join(buildDir, 'CPackConfig.cmake'), '-B', dir]);
   const debs = readdirSync(dir).filter((name) => name.endsWith('.deb'));
   assert.equal(debs.length, 1, `one package expected, found ${debs.join(', ')}`);
@@ -104,6 +144,9 @@ test('the Debian package holds every file, depends on the engine and its program
   for (const needed of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6']) {
     assert.ok(depends.includes(needed), `Depends lacks ${needed}: ${depends.join(', ')}`);
   }
+
+  const lint = lintianComplaints(deb);
+  assert.deepEqual([lint.status, lint.complaints], [0, []], `lintian:\n${lint.output}`);
 
   const root = join(dir, 'root');
   run('dpkg-deb', ['--extract', deb, root]);

@@ -37,8 +37,9 @@ function paeth(a, b, c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// The alpha channel of a non-interlaced 8-bit RGBA PNG, row by row.
-export function pngAlpha(bytes) {
+// The pixels of a non-interlaced 8-bit RGBA PNG: { width, height, rgba } with four bytes a
+// pixel, row by row.
+export function pngPixels(bytes) {
   const header = pngHeader(bytes);
   if (header.colorType !== COLOR_TYPE_RGBA || header.bitDepth !== 8 || header.interlace !== 0) {
     throw new Error(`expected non-interlaced 8-bit RGBA, got ${JSON.stringify(header)}`);
@@ -46,22 +47,24 @@ export function pngAlpha(bytes) {
   const data = inflateSync(Buffer.concat(chunks(bytes).filter((c) => c.type === 'IDAT').map((c) => c.data)));
   const bpp = 4;
   const stride = header.width * bpp;
-  const pixels = Buffer.alloc(stride * header.height);
+  const rgba = Buffer.alloc(stride * header.height);
   for (let y = 0; y < header.height; y++) {
     const filter = data[y * (stride + 1)];
     const line = data.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; x++) {
-      const left = x >= bpp ? pixels[y * stride + x - bpp] : 0;
-      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const upLeft = x >= bpp && y > 0 ? pixels[(y - 1) * stride + x - bpp] : 0;
+      const left = x >= bpp ? rgba[y * stride + x - bpp] : 0;
+      const up = y > 0 ? rgba[(y - 1) * stride + x] : 0;
+      const upLeft = x >= bpp && y > 0 ? rgba[(y - 1) * stride + x - bpp] : 0;
       const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
       if (predictor === undefined) throw new Error(`unknown PNG filter ${filter} in row ${y}`);
-      pixels[y * stride + x] = (line[x] + predictor) & 0xff;
+      rgba[y * stride + x] = (line[x] + predictor) & 0xff;
     }
   }
-  const alpha = [];
-  for (let y = 0; y < header.height; y++) {
-    alpha.push(Array.from({ length: header.width }, (_, x) => pixels[y * stride + x * bpp + 3]));
-  }
-  return alpha;
+  return { width: header.width, height: header.height, rgba };
+}
+
+// The alpha channel of a non-interlaced 8-bit RGBA PNG, row by row.
+export function pngAlpha(bytes) {
+  const { width, height, rgba } = pngPixels(bytes);
+  return Array.from({ length: height }, (_, y) => Array.from({ length: width }, (_, x) => rgba[(y * width + x) * 4 + 3]));
 }

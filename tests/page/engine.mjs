@@ -1,8 +1,9 @@
 // Chooses the browser engine the page tests drive: TARION2_PAGE_ENGINE=<name> loads
 // ./engines/<name>.mjs (default chromium). A driver module exports:
 //
-//   capabilities                 { nativeFileDrop: bool, ... } extras the engine supports
-//   openEngine() -> engine       { name, capabilities, newPage(options), close() }
+//   notInThisEngine              { capability: where the case is covered instead } for each
+//                                extra (nativeFileDrop, ...) the engine lacks
+//   openEngine() -> engine       { name, newPage(options), close() }
 //
 //   engine.newPage({ width, height }) -> page, a fresh editor page (default 800 x 600) with
 //   no state shared with other pages and no network beyond the page itself:
@@ -12,7 +13,7 @@
 //                                      drop a file (name + bytes) through a DataTransfer
 //                                      dispatched in the page; resolves to
 //                                      { dragenter, dragover, drop }: which ones the page cancelled
-//     dropFileNatively(path, selector) (capability nativeFileDrop) drop through the engine itself
+//     dropFileNatively(path, selector) (extra nativeFileDrop) drop through the engine itself
 //     click(selector), fill(selector, text), press(selector, key)
 //                                      CSS selectors; keys by their DOM `key` name
 //                                      ('Enter', ' ', 'ArrowRight', 'Home', ...)
@@ -30,9 +31,8 @@
 const name = process.env.TARION2_PAGE_ENGINE || 'chromium';
 if (!/^[a-z0-9-]+$/.test(name)) throw new Error(`TARION2_PAGE_ENGINE: bad engine name "${name}"`);
 
-export const engineName = name;
+const driver = await import(`./engines/${name}.mjs`);
 
-export async function openEngine() {
-  const driver = await import(`./engines/${name}.mjs`);
-  return driver.openEngine();
-}
+export const engineName = name;
+export const notInThisEngine = driver.notInThisEngine ?? {};
+export const openEngine = () => driver.openEngine();

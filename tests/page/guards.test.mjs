@@ -132,20 +132,24 @@ pageTest('a file dropped beside the drop zone is refused by the page and loads n
 
 pageTest('a real drop loads on the drop zone and nowhere else', async page => {
   await chooseSave(page, typicalSave(), 'kept.sav');
+  await page.evaluate(() => {
+    window.fileLines = [];
+    const line = document.getElementById('fileName');
+    new MutationObserver(() => window.fileLines.push(line.textContent)).observe(line, { childList: true, subtree: true });
+  });
   const stray = writeSaveFile(buildSave({ records: { ron: 0x300 } }), 'stray.sav');
   for (const selector of ['h1', '.warning-box', '.btn-row']) {
     await page.dropFileNatively(stray, selector);
   }
-  await new Promise(resolve => setTimeout(resolve, 500));
+  // The drop on the drop zone comes last: once it has loaded, the others have had their turn.
+  await page.dropFileNatively(writeSaveFile(buildSave({ records: { ron: 0x300 } }), 'zone.sav'), '#dropZone');
+  assert.deepEqual(await waitForRead(page), {
+    text: '⚠️ 키니 블록 없음, 프레아 블록 없음, 샤린 블록 없음 — 나머지는 편집 가능', kind: 'info' });
   // Headless Chromium never navigates on a drop the page leaves alone; engines that do are
   // caught here.
   assert.equal(page.url(), page.editorUrl, 'the engine did not navigate to the dropped file');
-  assert.equal((await page.element('#fileName')).text, 'kept.sav  (1.0 KB)');
-
-  await page.dropFileNatively(stray, '#dropZone');
-  assert.deepEqual(await waitForRead(page), {
-    text: '⚠️ 키니 블록 없음, 프레아 블록 없음, 샤린 블록 없음 — 나머지는 편집 가능', kind: 'info' });
-  assert.equal((await page.element('#fileName')).text, 'stray.sav  (1.0 KB)', 'a real drop on the drop zone loads');
+  assert.deepEqual([...new Set(await page.evaluate(() => window.fileLines))], ['zone.sav  (1.0 KB)'],
+                   'only the drop on the drop zone loaded a file');
 }, { needs: 'nativeFileDrop' });
 
 pageTest('file names are shown as text, never run as markup', async page => {

@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { openEngine } from './engine.mjs';
+import { engineName, notInThisEngine, openEngine } from './engine.mjs';
 
 const TEST_TIMEOUT_MS = 60000;
 let enginePromise;
@@ -17,17 +17,17 @@ after(async () => {
 });
 
 // test() on a fresh editor page; fails if the page threw or opened a dialog.
-// options.needs: a capability the engine must have, else the test is skipped with the reason.
+// options.needs: a capability the engine must have. An engine without it names the suite that
+// covers the case instead (see engine.mjs), and the case is not part of this engine's run.
 export function pageTest(name, body, { viewport, needs } = {}) {
+  const coveredBy = needs && notInThisEngine[needs];
+  if (coveredBy) {
+    console.log(`"${name}" is not run in ${engineName}: ${coveredBy}`);
+    return;
+  }
   test(name, { timeout: TEST_TIMEOUT_MS }, async t => {
     enginePromise ??= openEngine();
     const engine = await enginePromise;
-    if (needs && !engine.capabilities[needs]) {
-      const reason = `${engine.name} cannot do ${needs}`;
-      console.log(`skipped "${name}": ${reason}`);
-      t.skip(reason);
-      return;
-    }
     const page = await engine.newPage(viewport);
     try {
       await body(page, t);
@@ -106,9 +106,25 @@ export async function saveAndDownload(page) {
   return { ...await page.nextDownload(), status: after };
 }
 
-// Presses Save and checks that nothing is handed out; returns the status.
+let markerCount = 0;
+// Starts a download of a small marker file from the page, as the page itself offers files.
+function offerMarker(name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([name]));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+}
+
+// Presses Save and checks that nothing is handed out: a marker download started afterwards
+// is the next download to arrive. Returns the status.
 export async function saveRefused(page) {
   await page.click('#saveBtn');
-  await assert.rejects(page.nextDownload(700), /no download/);
-  return status(page);
+  const refused = await status(page);
+  const marker = `nothing-before-this-${++markerCount}.txt`;
+  await page.evaluate(offerMarker, marker);
+  const next = await page.nextDownload();
+  assert.equal(next.name, marker, `Save handed out ${next.name} (${next.bytes.length} bytes)`);
+  return refused;
 }

@@ -143,7 +143,8 @@ pageTest('a drag over the drop zone lights it up until it leaves or drops', asyn
   const background = type => page.evaluate(async eventType => {
     const zone = document.getElementById('dropZone');
     zone.dispatchEvent(new DragEvent(eventType, { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() }));
-    await new Promise(resolve => setTimeout(resolve, 350));   // past the transition
+    getComputedStyle(zone).backgroundColor; // starts the transition, if any
+    await Promise.all(zone.getAnimations().map(transition => transition.finished));
     return getComputedStyle(zone).backgroundColor;
   }, type);
   const rest = 'rgb(255, 240, 245)';

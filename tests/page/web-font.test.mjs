@@ -14,11 +14,13 @@ const FACE_URL = 'https://fonts.gstatic.com/s/notosanskr/test.ttf';
 const SHEET = ['400', '700', '900'].map(weight => `@font-face { font-family: 'Noto Sans KR'; font-weight: ${weight}; `
   + `font-display: swap; src: url(${FACE_URL}) format('truetype'); }`).join('\n');
 
-const skip = engineName === 'chromium' ? false : `the ${engineName} driver cannot hold a request back`;
-if (skip) console.log(`skipped the web-font tests: ${skip}`);
+const NAME = 'the editor shows at once while the web font\'s style sheet is held back, and takes the font when it comes';
 
-test('the editor shows at once while the web font\'s style sheet is held back, and takes the font when it comes',
-  { skip, timeout: 60000 }, async () => {
+if (engineName !== 'chromium') {
+  console.log(`"${NAME}" is not run in ${engineName}: its driver cannot hold a request back; `
+    + 'bench/run.sh measures the page without the font service in the program\'s own view');
+} else {
+  test(NAME, { timeout: 60000 }, async () => {
     const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
     try {
       const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
@@ -59,3 +61,4 @@ test('the editor shows at once while the web font\'s style sheet is held back, a
       await browser.close();
     }
   });
+}

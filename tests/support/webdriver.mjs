@@ -71,7 +71,7 @@ export class WebDriverError extends Error {
 // The test build of the program in the build folder.
 export function drivenProgram(buildDir = process.env.TARION2_BUILD_DIR) {
   if (!buildDir) throw new Error('TARION2_BUILD_DIR is not set; run the tests through ctest');
-  return join(buildDir, 'tests', 'automation', 'driven', 'bin', 'tarion2');
+  return join(buildDir, 'tests', 'automation', 'driven', process.env.TARION2_BINDIR, 'tarion2');
 }
 
 // TARION2_WEBDRIVER_LOG=1 prints every command with its time and outcome.

@@ -44,10 +44,8 @@ TEST(PageStore, DamagedEntryIsAnErrorNamingIt) {
 // The build compresses web/index.html into the program; what comes out must be the page.
 TEST(PageStore, EmbeddedPageIsTheEditorPage) {
     const std::filesystem::path page = TARION2_SOURCE_DIR "/web/index.html";
-    if (!std::filesystem::exists(page)) {
-        GTEST_SKIP() << page << " does not exist yet, so nothing is embedded";
-    }
     std::ifstream in(page, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << page;
     std::ostringstream source;
     source << in.rdbuf();
     const auto read = tarion2::embedded_pages().read("index.html");

@@ -1,9 +1,12 @@
 // A small window that can be dragged from like a file manager's file: it offers the files
 // named on its command line as a text/uri-list, copy only. The end-to-end tests drag it onto
-// the program with xdotool, which makes a real X11 drag and drop.
+// the program with xdotool, which makes a real X11 drag and drop. It prints "pointer-in" when
+// the pointer is over it (a press from then on can start a drag), "drag-begin" when the drag
+// starts and "drag-end" when it is over, and then quits.
 // Usage: tarion2-drag-source X Y FILE...   (the window's position on the screen)
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +16,11 @@ std::vector<gchar*> uris;
 
 void give_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
     gtk_selection_data_set_uris(data, uris.data());
+}
+
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -41,6 +49,19 @@ int main(int argc, char** argv) {
     GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
     gtk_drag_source_set(area, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-get", G_CALLBACK(give_uris), nullptr);
+    gtk_widget_add_events(area, GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(area, "enter-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                         say("pointer-in");
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(area, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag-begin"); }),
+                     nullptr);
+    g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
+                         say("drag-end");
+                         gtk_main_quit();
+                     }),
+                     nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
     gtk_main();

@@ -1,11 +1,12 @@
 // A GTK module the GUI tests load into the real program (GTK_MODULES=<path to this module>).
 // It reports on stderr, one "tarion2-probe:" line each, what the tests cannot see from
-// outside: the labels of every menu that opens, each finished page load, and the result of
-// the script in TARION2_PROBE_SCRIPT, which it runs in the page after every load as the
-// body of an async function, every text the page posts to
+// outside: the labels of every menu that opens, whether the web view's engine allows
+// automation, each finished page load, and the result of the script in TARION2_PROBE_SCRIPT,
+// which it runs in the page after every load as the body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
-// with each one's buttons and where they are on the screen, when a notice goes away, and each
-// open dialog with its filters.
+// with each one's buttons and where they are on the screen, when a notice goes away, each
+// open dialog with its filters, when it can take keys, what is typed into its location entry
+// and what it would open, and the title and text of every other dialog.
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
@@ -72,6 +73,15 @@ void listen_to_page(GObject* view) {
     register_handler(manager, "tarion2Probe");
     g_signal_connect(manager, "script-message-received::tarion2Probe", G_CALLBACK(on_page_message), nullptr);
     g_object_unref(manager);
+}
+
+// "automation allowed" or "automation refused": whether the view's engine takes a driver.
+void report_automation(GObject* view) {
+    using GetContext = GObject* (*)(GObject*);
+    using IsAllowed = gboolean (*)(GObject*);
+    auto get_context = webkit_function<GetContext>("libwebkit2gtk-4.1.so.0", "webkit_web_view_get_context");
+    auto is_allowed = webkit_function<IsAllowed>("libwebkit2gtk-4.1.so.0", "webkit_web_context_is_automation_allowed");
+    report(std::string("automation ") + (is_allowed(get_context(view)) ? "allowed" : "refused"));
 }
 
 void on_load_changed(GObject* view, int event, gpointer) {
@@ -170,6 +180,16 @@ void report_menu(GtkWidget* menu) {
     report("menu " + labels);
 }
 
+// "dialog <title>|<its text>", the text with its lines joined by "|".
+void report_dialog(GtkWidget* dialog) {
+    GtkWidget* label = first_label(gtk_dialog_get_content_area(GTK_DIALOG(dialog)));
+    gchar** lines = g_strsplit(label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "", "\n", -1);
+    gchar* text = g_strjoinv("|", lines);
+    report(std::string("dialog ") + gtk_window_get_title(GTK_WINDOW(dialog)) + "|" + text);
+    g_free(text);
+    g_strfreev(lines);
+}
+
 // "chooser <title>|<modal>|<multiple>|<selected filter>|<every filter>..."
 void report_file_chooser(GtkWidget* dialog) {
     auto* chooser = GTK_FILE_CHOOSER(dialog);
@@ -186,12 +206,73 @@ void report_file_chooser(GtkWidget* dialog) {
     report(line);
 }
 
+// "chooser-ready <title>" each time the open dialog has the keyboard and a control to take
+// keys (keys sent before that are lost), and "chooser-selection <file>" whenever what it
+// would open changes.
+void report_when_ready(GtkWindow* dialog) {
+    if (gtk_window_is_active(dialog) && gtk_window_get_focus(dialog) != nullptr) {
+        report(std::string("chooser-ready ") + gtk_window_get_title(dialog));
+    }
+}
+
+void watch_keyboard(GtkWidget* dialog) {
+    if (g_object_get_data(G_OBJECT(dialog), "tarion2-probe") != nullptr) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(dialog), "tarion2-probe", dialog);
+    g_signal_connect(dialog, "notify::is-active",
+                     G_CALLBACK(+[](GtkWindow* window, GParamSpec*, gpointer) { report_when_ready(window); }), nullptr);
+    g_signal_connect_after(dialog, "set-focus",
+                           G_CALLBACK(+[](GtkWindow* window, GtkWidget*, gpointer) { report_when_ready(window); }),
+                           nullptr);
+    report_when_ready(GTK_WINDOW(dialog));
+    g_signal_connect(dialog, "selection-changed", G_CALLBACK(+[](GtkFileChooser* chooser, gpointer) {
+                         gchar* file = gtk_file_chooser_get_filename(chooser);
+                         report(std::string("chooser-selection ") + (file != nullptr ? file : ""));
+                         g_free(file);
+                     }),
+                     nullptr);
+}
+
+// "chooser-location shown" when the open dialog's location entry shows, and then its state
+// whenever it changes and the program has nothing else to do: "chooser-location-text <text>",
+// or "chooser-location-completing <text>" while part of the text is a completion it offers
+// (Return would only accept that). A test types a path into an entry that is there and
+// presses Return once the entry holds the path and nothing more.
+void watch_location_entry(GtkWidget* entry) {
+    report("chooser-location shown");
+    if (g_object_get_data(G_OBJECT(entry), "tarion2-probe") != nullptr) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(entry), "tarion2-probe", entry);
+    auto changed = +[](GObject* changed_entry, GParamSpec*, gpointer) {
+        if (g_object_get_data(changed_entry, "tarion2-probe-pending") != nullptr) {
+            return;
+        }
+        g_object_set_data(changed_entry, "tarion2-probe-pending", changed_entry);
+        g_idle_add(+[](gpointer idle_entry) {
+            g_object_set_data(G_OBJECT(idle_entry), "tarion2-probe-pending", nullptr);
+            const bool completing = gtk_editable_get_selection_bounds(GTK_EDITABLE(idle_entry), nullptr, nullptr);
+            report(std::string(completing ? "chooser-location-completing " : "chooser-location-text ") +
+                   gtk_entry_get_text(GTK_ENTRY(idle_entry)));
+            return G_SOURCE_REMOVE;
+        }, changed_entry);
+    };
+    g_signal_connect(entry, "notify::text", G_CALLBACK(changed), nullptr);
+    g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(changed), nullptr);
+}
+
 gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
     GObject* widget = G_OBJECT(g_value_get_object(&values[0]));
     if (GTK_IS_MENU(widget)) {
         report_menu(GTK_WIDGET(widget));
     } else if (GTK_IS_FILE_CHOOSER_DIALOG(widget)) {
         report_file_chooser(GTK_WIDGET(widget));
+        watch_keyboard(GTK_WIDGET(widget));
+    } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "GtkFileChooserEntry") == 0) {
+        watch_location_entry(GTK_WIDGET(widget));
+    } else if (GTK_IS_DIALOG(widget)) {
+        report_dialog(GTK_WIDGET(widget));
     } else if (gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(widget)), "app-notification")) {
         watch_notice(GTK_WIDGET(widget));
     } else if (g_strcmp0(G_OBJECT_TYPE_NAME(widget), "WebKitWebView") == 0 &&
@@ -199,6 +280,7 @@ gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
         g_object_set_data(widget, "tarion2-probe", widget);
         g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), nullptr);
         listen_to_page(widget);
+        report_automation(widget);
     }
     return TRUE; // stay installed
 }
@@ -214,7 +296,7 @@ gboolean on_unmap(GSignalInvocationHint*, guint, const GValue* values, gpointer)
 } // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
-    if (g_strcmp0(g_get_prgname(), "io.github.tarion2.Tarion2") != 0) {
+    if (g_strcmp0(g_get_prgname(), TARION2_APP_ID) != 0) {
         return; // GTK_MODULES reaches every GTK program the test starts, e.g. portal back-ends
     }
     g_type_class_ref(GTK_TYPE_WIDGET); // its signals exist once the class does

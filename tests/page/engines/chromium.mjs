@@ -8,17 +8,10 @@ import { editorPageUrl } from './page-url.mjs';
 const LAUNCH_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-export const capabilities = {
-  // Drops a real file from disk through the engine's own drag-and-drop (CDP), so what the
-  // engine does with an unhandled drop (navigating to the file) can be observed.
-  nativeFileDrop: true,
-};
-
 export async function openEngine() {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: LAUNCH_ARGS });
   return {
     name: 'chromium',
-    capabilities,
     newPage: options => newPage(browser, options),
     close: () => browser.close(),
   };
@@ -59,6 +52,8 @@ async function newPage(browser, { width = 800, height = 600 } = {}) {
     },
     dropFile: (name, bytes, selector = '#dropZone') =>
       evaluate(dropFileInPage, selector, name, Buffer.from(bytes).toString('base64')),
+    // A real file from disk through the engine's own drag and drop (CDP), so what the engine
+    // does with an unhandled drop (navigating to the file) can be observed.
     async dropFileNatively(path, selector) {
       const box = await page.locator(selector).boundingBox();
       const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };

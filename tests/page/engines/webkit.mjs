@@ -1,26 +1,42 @@
 // Page driver for WebKitGTK: the program's own test build (tests/automation), driven through
 // WebKitWebDriver, so the page runs in the engine, window and page store the program ships.
-// Implements the interface described in ../engine.mjs. Each page is a program of its own in a
-// home of its own: WebKitGTK 2.50's page process has been seen to abort some seconds into a
-// run of reloads under automation, and a fresh program costs about a second.
+// Implements the interface described in ../engine.mjs. One program serves a test file, in a
+// home of its own; each page is a fresh load of the editor in it, with the Downloads folder
+// emptied and the window sized anew. A program whose page process ended (WebKitGTK 2.50's has
+// been seen to abort under a long run of automated loads) fails the test it happened in, and
+// the next page comes from a fresh program.
 import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Keys, startDriven } from '../../support/webdriver.mjs';
 import { describeElement, dropFileInPage } from './in-page.mjs';
 
-export const capabilities = {
-  // WebDriver cannot drag a file from the desktop into the view; the end-to-end tests drop
-  // real files on the program with an X11 drag.
-  nativeFileDrop: false,
+export const notInThisEngine = {
+  nativeFileDrop: 'WebDriver cannot drag a file from the desktop into the view; the e2e suite ' +
+    '(tests/e2e) drops real files beside and on the drop zone with an X11 drag',
 };
 
 export async function openEngine() {
+  let driven = null;
+  let editorUrl = null;
+  const stop = async () => {
+    await driven?.stop();
+    driven = null;
+  };
   return {
     name: 'webkit',
-    capabilities,
-    newPage,
-    close: async () => {},
+    async newPage(options) {
+      if (driven && /the web process ended/.test(driven.output())) await stop();
+      if (driven) {
+        await driven.session.navigate(editorUrl);
+      } else {
+        driven = await startDriven();
+        // The page the program opens by itself is the editor.
+        editorUrl = await driven.session.url();
+      }
+      return newPage(driven, editorUrl, options);
+    },
+    close: stop,
   };
 }
 
@@ -44,12 +60,10 @@ function evaluateScript(fn) {
             error => done({ error: String(error && error.stack || error) }));`;
 }
 
-async function newPage({ width = 800, height = 600 } = {}) {
-  const driven = await startDriven();
+async function newPage(driven, editorUrl, { width = 800, height = 600 } = {}) {
   const { session, home } = driven;
-  // The page the program opens by itself is the editor.
-  const editorUrl = await session.url();
   const downloads = new Downloads(home.downloads);
+  downloads.clear();
   await session.setWindowRect({ width, height });
 
   const evaluate = async (fn, ...args) => {
@@ -95,7 +109,7 @@ async function newPage({ width = 800, height = 600 } = {}) {
     nextDownload: (timeoutMs = 10000) => downloads.next(timeoutMs),
     pageErrors: () => evaluate(() => window.pageTestErrors ?? ['the page lost its error recorder']),
     screenshot: async path => writeFileSync(path, await session.screenshot()),
-    close: () => driven.stop(),
+    close: async () => {},
   };
 }
 
@@ -106,6 +120,11 @@ class Downloads {
     this.folder = folder;
     this.seen = new Set();
     this.lastLook = '';
+  }
+
+  // Empties the folder: what an earlier page left there is not this page's.
+  clear() {
+    for (const name of readdirSync(this.folder)) rmSync(join(this.folder, name), { recursive: true, force: true });
   }
 
   // The files, oldest first, once nothing is being written: the engine writes into a

@@ -2,26 +2,35 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-
 namespace tarion2::platform::gtk {
 
-Expected<Tarion2AttachEngine> load_engine() {
+namespace {
+
+// The WebKitGTK library the module is linked against.
+constexpr const char* engine_runtime = "libwebkit2gtk-4.1.so.0";
+
+} // namespace
+
+std::variant<Tarion2AttachEngine, EngineFailure> load_engine() {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto module = (program.parent_path() / TARION2_ENGINE_MODULE).lexically_normal();
     if (error) {
-        return Error{"cannot locate the program: " + error.message()};
+        return EngineFailure{false, module, "cannot locate the program: " + error.message()};
     }
-    const auto module = program.parent_path() / TARION2_ENGINE_MODULE;
+    // Loaded first on its own, so a failure names the runtime rather than the module; the
+    // module's own load then finds it loaded.
+    if (dlopen(engine_runtime, RTLD_NOW | RTLD_LOCAL) == nullptr) {
+        return EngineFailure{true, module, dlerror()};
+    }
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        return Error{dlerror()};
+        return EngineFailure{false, module, dlerror()};
     }
     void* entry = dlsym(handle, attach_engine_symbol);
     if (entry == nullptr) {
-        const Error missing{"the engine module has no entry point: " + module.string()};
         dlclose(handle);
-        return missing;
+        return EngineFailure{false, module, std::string("it has no entry point ") + attach_engine_symbol};
     }
     return reinterpret_cast<Tarion2AttachEngine>(entry);
 }

@@ -1,16 +1,19 @@
 // The GTK 3 backend of the window shell.
 #include "../shell.hpp"
 #include "engine_loader.hpp"
+#include "gobject_ptr.hpp"
 #include "identity.hpp"
 #include "missing_engine_dialog.hpp"
 #include "origin.hpp"
 #include "theme.hpp"
+#include "user_folders.hpp"
 
 #include <gtk/gtk.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <variant>
 
 namespace tarion2::platform::gtk {
 
@@ -39,14 +42,13 @@ GtkWidget* create_window(const WindowConfig& config) {
     gtk_window_set_role(GTK_WINDOW(window), std::string(config.label).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
     gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
-    GError* error = nullptr;
-    GdkPixbuf* icon = gdk_pixbuf_new_from_resource(icon_resource, &error);
-    if (icon != nullptr) {
-        gtk_window_set_icon(GTK_WINDOW(window), icon);
-        g_object_unref(icon);
+    GError* raw_error = nullptr;
+    const GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_resource(icon_resource, &raw_error));
+    const GErrorPtr error(raw_error);
+    if (icon) {
+        gtk_window_set_icon(GTK_WINDOW(window), icon.get());
     } else {
         g_debug("cannot load the window icon: %s", error->message);
-        g_error_free(error);
     }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show(window);
@@ -55,25 +57,17 @@ GtkWidget* create_window(const WindowConfig& config) {
 
 // Fills the window with the web view, or says why it cannot; the caller discards the window
 // on failure.
-bool attach_web_view(GtkWidget* window, const WindowConfig& config) {
-    const auto attach = load_engine();
-    if (!attach) {
-        g_debug("cannot load the web view engine: %s", attach.error().message.c_str());
-        show_missing_engine_dialog();
+bool attach_web_view(GtkWidget* window, const WindowConfig& config, const std::filesystem::path& data_folder) {
+    const auto engine = load_engine();
+    if (const auto* failure = std::get_if<EngineFailure>(&engine)) {
+        g_debug("cannot load the web view engine from %s: %s", failure->module.c_str(), failure->reason.c_str());
+        show_missing_engine_dialog(*failure);
         return false;
     }
     g_debug("start-up: engine module loaded");
-    gchar* data_dir = g_build_filename(g_get_user_data_dir(), std::string(identity::app_id).c_str(), nullptr);
-    // WebKitGTK carries on silently without its folder, so the host makes sure it exists.
-    const bool created = g_mkdir_with_parents(data_dir, 0700) == 0;
-    if (created) {
-        const std::string start_url = std::string(local_origin) + std::string(config.start_page);
-        attach.value()(GTK_WINDOW(window), data_dir, start_url.c_str());
-    } else {
-        g_debug("cannot create the data folder %s: %s", data_dir, g_strerror(errno));
-    }
-    g_free(data_dir);
-    return created;
+    const std::string start_url = std::string(local_origin) + std::string(config.start_page);
+    std::get<Tarion2AttachEngine>(engine)(GTK_WINDOW(window), data_folder.c_str(), start_url.c_str());
+    return true;
 }
 
 class GtkShell final : public Shell {
@@ -81,6 +75,11 @@ public:
     Status run(const WindowConfig& config) override {
         g_debug("start-up: shell running");
         set_identity();
+        // Before GTK or the engine reads any of them.
+        const auto folders = UserFolders::prepare();
+        if (!folders) {
+            return folders.error();
+        }
         if (!gtk_init_check(nullptr, nullptr)) {
             return Error{display_failure()};
         }
@@ -90,7 +89,7 @@ public:
         follow_desktop_theme();
         GtkWidget* window = create_window(config);
         g_debug("start-up: window shown");
-        if (!attach_web_view(window, config)) {
+        if (!attach_web_view(window, config, folders.value().data_folder())) {
             // The failure is recorded; with no window left the process ends.
             g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
             gtk_widget_destroy(window);

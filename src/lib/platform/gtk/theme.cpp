@@ -1,5 +1,7 @@
 #include "theme.hpp"
 
+#include "gobject_ptr.hpp"
+
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -16,7 +18,8 @@ constexpr const char* appearance = "org.freedesktop.appearance";
 constexpr std::uint32_t portal_prefer_dark = 1;
 constexpr std::uint32_t portal_high_contrast = 1;
 
-// Where the preference comes from: the settings portal when it answers, else GSettings.
+// Where the preference comes from: the settings portal when it answers, else GSettings. Kept
+// for the life of the process.
 struct DesktopTheme {
     std::optional<std::uint32_t> portal_color_scheme;
     std::optional<std::uint32_t> portal_contrast;
@@ -33,10 +36,8 @@ bool prefers_dark() {
     if (theme.interface_settings == nullptr) {
         return false;
     }
-    gchar* scheme = g_settings_get_string(theme.interface_settings, "color-scheme");
-    const bool dark = g_strcmp0(scheme, "prefer-dark") == 0;
-    g_free(scheme);
-    return dark;
+    const GCharPtr scheme(g_settings_get_string(theme.interface_settings, "color-scheme"));
+    return g_strcmp0(scheme.get(), "prefer-dark") == 0;
 }
 
 bool high_contrast() {
@@ -48,9 +49,8 @@ bool high_contrast() {
     }
     gchar* theme_name = nullptr;
     g_object_get(gtk_settings_get_default(), "gtk-theme-name", &theme_name, nullptr);
-    const bool contrast = theme_name != nullptr && g_strrstr(theme_name, "HighContrast") != nullptr;
-    g_free(theme_name);
-    return contrast;
+    const GCharPtr owned_name(theme_name);
+    return owned_name && g_strrstr(owned_name.get(), "HighContrast") != nullptr;
 }
 
 void apply() {
@@ -64,18 +64,14 @@ void apply() {
 }
 
 std::optional<std::uint32_t> portal_number(GVariant* value) {
-    GVariant* inner = g_variant_ref(value);
-    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) { // Read wraps it once more
-        GVariant* unwrapped = g_variant_get_variant(inner);
-        g_variant_unref(inner);
-        inner = unwrapped;
+    GVariantPtr inner(g_variant_ref(value));
+    while (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT)) { // Read wraps it once more
+        inner.reset(g_variant_get_variant(inner.get()));
     }
-    std::optional<std::uint32_t> number;
-    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
-        number = g_variant_get_uint32(inner);
+    if (!g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32)) {
+        return std::nullopt;
     }
-    g_variant_unref(inner);
-    return number;
+    return g_variant_get_uint32(inner.get());
 }
 
 void store_portal_value(const char* key, GVariant* value) {
@@ -90,14 +86,12 @@ void store_portal_value(const char* key, GVariant* value) {
 }
 
 void on_portal_read(GObject* bus, GAsyncResult* result, gpointer key) {
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (reply == nullptr) {
+    const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
+    if (!reply) {
         return; // no portal, or it does not know the key: GSettings decides
     }
-    GVariant* value = g_variant_get_child_value(reply, 0);
-    store_portal_value(static_cast<const char*>(key), value);
-    g_variant_unref(value);
-    g_variant_unref(reply);
+    const GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+    store_portal_value(static_cast<const char*>(key), value.get());
 }
 
 void on_portal_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -106,13 +100,14 @@ void on_portal_changed(GDBusConnection*, const char*, const char*, const char*, 
     const char* key = nullptr;
     GVariant* value = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    const GVariantPtr owned_value(value);
     if (g_strcmp0(name_space, appearance) == 0) {
         store_portal_value(key, value);
     }
-    g_variant_unref(value);
 }
 
 void watch_portal() {
+    // Kept for the life of the process, which the subscription lasts.
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
         return;
@@ -134,18 +129,14 @@ GSettings* settings_with_key(const char* schema_id, const char* key) {
     if (source == nullptr) {
         return nullptr;
     }
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schema_id, TRUE);
-    if (schema == nullptr) {
+    const GlibPtr<GSettingsSchema, g_settings_schema_unref> schema(
+        g_settings_schema_source_lookup(source, schema_id, TRUE));
+    if (!schema || !g_settings_schema_has_key(schema.get(), key)) {
         return nullptr;
     }
-    GSettings* settings = nullptr;
-    if (g_settings_schema_has_key(schema, key)) {
-        settings = g_settings_new_full(schema, nullptr, nullptr);
-        gchar* signal = g_strconcat("changed::", key, nullptr);
-        g_signal_connect(settings, signal, G_CALLBACK(+[](GSettings*, const char*, gpointer) { apply(); }), nullptr);
-        g_free(signal);
-    }
-    g_settings_schema_unref(schema);
+    GSettings* settings = g_settings_new_full(schema.get(), nullptr, nullptr);
+    const GCharPtr signal(g_strconcat("changed::", key, nullptr));
+    g_signal_connect(settings, signal.get(), G_CALLBACK(+[](GSettings*, const char*, gpointer) { apply(); }), nullptr);
     return settings;
 }
 

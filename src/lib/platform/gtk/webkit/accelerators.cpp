@@ -1,5 +1,9 @@
 #include "accelerators.hpp"
 
+#include "../gobject_ptr.hpp"
+
+#include <memory>
+
 namespace tarion2::platform::gtk::webkit {
 
 namespace {
@@ -10,9 +14,8 @@ struct Keys {
 };
 
 void print(WebKitWebView* view) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    webkit_print_operation_run_dialog(operation, GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
-    g_object_unref(operation);
+    const GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
+    webkit_print_operation_run_dialog(operation.get(), GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
 }
 
 // Runs before the window hands the key to the focused widget, so the page cannot take these.
@@ -37,10 +40,8 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 } // namespace
 
 void add_browser_keys(const WebViewParts& parts, FindBar& find_bar) {
-    g_signal_connect_data(parts.window, "key-press-event", G_CALLBACK(on_key),
-                          new Keys{parts.view, &find_bar},
-                          +[](gpointer keys, GClosure*) { delete static_cast<Keys*>(keys); },
-                          G_CONNECT_DEFAULT);
+    auto* keys = keep_with(parts.window, "tarion2-keys", std::make_unique<Keys>(Keys{parts.view, &find_bar}));
+    g_signal_connect(parts.window, "key-press-event", G_CALLBACK(on_key), keys);
 }
 
 } // namespace tarion2::platform::gtk::webkit

@@ -1,5 +1,6 @@
 #include "automation.hpp"
 
+#include "../gobject_ptr.hpp"
 #include "identity.hpp"
 
 #include <string>
@@ -15,10 +16,9 @@ WebKitWebView* offer_view(WebKitAutomationSession*, gpointer view) {
 }
 
 void start_session(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, std::string(identity::name).c_str());
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    const GlibPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), std::string(identity::name).c_str());
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(offer_view), view);
 }
 

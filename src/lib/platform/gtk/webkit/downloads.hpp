@@ -1,12 +1,12 @@
 #pragma once
 
-#include "download_notice.hpp"
+#include "notice.hpp"
 #include "web_view.hpp"
 
 namespace tarion2::platform::gtk::webkit {
 
 // Stores the page's downloads in the Downloads folder under a name that overwrites nothing,
 // and tells the user through `notice` where each went or that it failed.
-void handle_downloads(const WebViewParts& parts, DownloadNotice& notice);
+void handle_downloads(const WebViewParts& parts, Notice& notice);
 
 } // namespace tarion2::platform::gtk::webkit

@@ -5,8 +5,9 @@ namespace tarion2::platform::gtk::webkit {
 // The body of an async function, run in a script world of its own, that plays a file drag
 // from outside to the page as the page's own drag events at the pointer, so the page's
 // handlers decide what happens. Arguments: `step` ("over", "leave" or "drop"), `x` and `y`
-// in the view's coordinates, and for a drop `files`: one line per file, its address and its
-// percent-encoded name.
+// in the view's coordinates, and for a drop `files`: how many local files it carries. The
+// files come as the engine's own file objects, read only when the page reads them: a file
+// input of this world is clicked, and the host answers its chooser with the dropped files.
 // Returns whether the page cancelled the event, i.e. accepts the drag or took the drop.
 inline constexpr const char* drop_script = R"js(
 const drag = globalThis.tarion2Drag ??= { target: null };
@@ -32,18 +33,23 @@ function enterAtPointer(dataTransfer) {
   return target;
 }
 
-async function droppedFiles() {
-  const dataTransfer = new DataTransfer();
-  for (const line of files.split('\n').filter(Boolean)) {
-    const [url, name] = line.split(' ');
-    try {
-      const response = await fetch(url);
-      if (response.ok) dataTransfer.items.add(new File([await response.blob()], decodeURIComponent(name)));
-    } catch {
-      // A file that cannot be read is left out of the drop.
-    }
-  }
-  return dataTransfer;
+// The click must come before anything is awaited: it counts as the user's only while the
+// host's call runs.
+function droppedFiles() {
+  if (files === 0) return Promise.resolve(new DataTransfer());
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.multiple = true;
+  const chosen = new Promise((resolve) => {
+    input.addEventListener('change', () => resolve([...input.files]), { once: true });
+    input.addEventListener('cancel', () => resolve([]), { once: true });
+  });
+  input.click();
+  return chosen.then((chosenFiles) => {
+    const dataTransfer = new DataTransfer();
+    for (const file of chosenFiles) dataTransfer.items.add(file);
+    return dataTransfer;
+  });
 }
 
 if (step === 'over') {

@@ -2,11 +2,12 @@
 #include "../engine_api.hpp"
 #include "../gobject_ptr.hpp"
 #include "accelerators.hpp"
-#include "download_notice.hpp"
+#include "notice.hpp"
 #include "downloads.hpp"
 #include "file_chooser.hpp"
 #include "file_drops.hpp"
 #include "find_bar.hpp"
+#include "page_recovery.hpp"
 #include "web_view.hpp"
 
 #include <memory>
@@ -17,12 +18,14 @@ namespace tarion2::platform::gtk::webkit {
 namespace {
 
 // Everything that handles what passes between the page and the desktop (keys, find, file
-// choosers, drops, downloads) is attached here, once the view exists and before it loads.
+// choosers, drops, downloads, the page's process ending) is attached here, once the view exists and before it loads.
 void attach_page_handlers(const WebViewParts& parts) {
     add_browser_keys(parts, *keep_with(parts.window, "tarion2-find-bar", std::make_unique<FindBar>(parts)));
-    handle_downloads(parts, *keep_with(parts.window, "tarion2-download-notice", std::make_unique<DownloadNotice>(parts)));
-    handle_file_choosers(parts);
+    auto& notice = *keep_with(parts.window, "tarion2-notice", std::make_unique<Notice>(parts));
+    handle_downloads(parts, notice);
+    recover_crashed_pages(parts, notice);
     handle_file_drops(parts);
+    handle_file_choosers(parts);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "file_chooser.hpp"
 
 #include "../gobject_ptr.hpp"
+#include "../page_file_path.hpp"
 
+#include <string>
 #include <vector>
 
 namespace tarion2::platform::gtk::webkit {
@@ -22,6 +24,10 @@ void add_filters(GtkFileChooser* chooser) {
     gtk_file_chooser_add_filter(chooser, all);
 }
 
+void free_file_names(GSList* names) {
+    g_slist_free_full(names, g_free);
+}
+
 void answer(GtkNativeDialog* dialog, gint response, gpointer request_pointer) {
     GObjectPtr<GtkNativeDialog> owned_dialog(dialog); // the reference from _new
     GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(request_pointer));
@@ -29,14 +35,12 @@ void answer(GtkNativeDialog* dialog, gint response, gpointer request_pointer) {
         webkit_file_chooser_request_cancel(request.get());
         return;
     }
-    GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    std::vector<const gchar*> names;
-    for (GSList* item = chosen; item != nullptr; item = item->next) {
-        names.push_back(static_cast<const gchar*>(item->data));
+    const GlibPtr<GSList, free_file_names> chosen(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
+    std::vector<std::string> paths;
+    for (GSList* item = chosen.get(); item != nullptr; item = item->next) {
+        paths.push_back(static_cast<const gchar*>(item->data));
     }
-    names.push_back(nullptr);
-    webkit_file_chooser_request_select_files(request.get(), names.data());
-    g_slist_free_full(chosen, g_free);
+    give_files(request.get(), paths);
 }
 
 gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer window) {
@@ -52,6 +56,19 @@ gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpo
 }
 
 } // namespace
+
+void give_files(WebKitFileChooserRequest* request, const std::vector<std::string>& paths) {
+    std::vector<std::string> given;
+    for (const auto& path : paths) {
+        given.push_back(page_file_path(path));
+    }
+    std::vector<const gchar*> arguments;
+    for (const auto& path : given) {
+        arguments.push_back(path.c_str());
+    }
+    arguments.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, arguments.data());
+}
 
 void handle_file_choosers(const WebViewParts& parts) {
     g_signal_connect(parts.view, "run-file-chooser", G_CALLBACK(run_file_chooser), parts.window);

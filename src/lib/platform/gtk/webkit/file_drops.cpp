@@ -2,9 +2,12 @@
 
 #include "../gobject_ptr.hpp"
 #include "drop_script.hpp"
+#include "file_chooser.hpp"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarion2::platform::gtk::webkit {
 
@@ -16,6 +19,8 @@ constexpr const char* drop_world = "tarion2-drops";
 struct DropState {
     WebKitWebView* view;
     guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
+    // The files of the drop being passed to the page, for the chooser its script opens.
+    std::vector<std::string> dropped;
 
     ~DropState() { cancel_pending_leave(); }
 
@@ -41,15 +46,13 @@ bool is_file_drag(GdkDragContext* context) {
     return false;
 }
 
-// `files` has one line per dropped file: its address, a space and its percent-encoded name
-// (the engine takes no lists as arguments).
-GVariant* step_arguments(const char* step, int x, int y, const std::string& files = {}) {
+GVariant* step_arguments(const char* step, int x, int y, std::size_t files = 0) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&builder, "{sv}", "step", g_variant_new_string(step));
     g_variant_builder_add(&builder, "{sv}", "x", g_variant_new_int32(x));
     g_variant_builder_add(&builder, "{sv}", "y", g_variant_new_int32(y));
-    g_variant_builder_add(&builder, "{sv}", "files", g_variant_new_string(files.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "files", g_variant_new_uint32(static_cast<guint32>(files)));
     return g_variant_builder_end(&builder);
 }
 
@@ -118,30 +121,40 @@ gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint t
 }
 
 void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
-                        guint time, gpointer) {
+                        guint time, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return;
     }
     g_signal_stop_emission_by_name(view, "drag-data-received");
 
-    // Only local files are passed on; the page gets each one's name and content.
-    dropped_files().clear();
-    std::string files;
-    gchar** uris = gtk_selection_data_get_uris(data);
-    for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    // Only local files are passed on.
+    auto* state = static_cast<DropState*>(state_pointer);
+    state->dropped.clear();
+    const GStrvPtr uris(gtk_selection_data_get_uris(data));
+    for (gchar** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri) {
         GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
         if (path && g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
-            GCharPtr name(g_filename_display_basename(path.get()));
-            GCharPtr encoded_name(g_uri_escape_string(name.get(), nullptr, FALSE));
-            files += dropped_files().offer(path.get()) + " " + encoded_name.get() + "\n";
+            state->dropped.emplace_back(path.get());
         }
     }
-    g_strfreev(uris);
     gtk_drag_finish(context, TRUE, FALSE, time);
 
-    g_debug("dropped at %d, %d: %s", x, y, files.c_str());
-    run_step(WEBKIT_WEB_VIEW(view), step_arguments("drop", x, y, files),
-             [](bool taken) { g_debug("the page %s the drop", taken ? "took" : "did not take"); });
+    g_debug("dropped at %d, %d: %zu file(s)", x, y, state->dropped.size());
+    run_step(WEBKIT_WEB_VIEW(view), step_arguments("drop", x, y, state->dropped.size()), [state](bool taken) {
+        state->dropped.clear(); // whether or not the script's chooser came for them
+        g_debug("the page %s the drop", taken ? "took" : "did not take");
+    });
+}
+
+// The drop script's file input asks for the dropped files: they are given at once, with no
+// dialog, the way a chosen file is given to the page.
+gboolean give_dropped_files(WebKitWebView*, WebKitFileChooserRequest* request, gpointer state_pointer) {
+    auto* state = static_cast<DropState*>(state_pointer);
+    if (state->dropped.empty()) {
+        return FALSE; // the page's own input: the open dialog
+    }
+    give_files(request, std::exchange(state->dropped, {}));
+    return TRUE;
 }
 
 // The engine opens a file dropped where the page takes no drop in place of the editor. Drops
@@ -164,17 +177,13 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 
 } // namespace
 
-DroppedFiles& dropped_files() {
-    static DroppedFiles files;
-    return files;
-}
-
 void handle_file_drops(const WebViewParts& parts) {
     auto* state = keep_with(parts.view, "tarion2-drop-state", std::make_unique<DropState>(parts.view));
     g_signal_connect(parts.view, "drag-motion", G_CALLBACK(drag_motion), state);
     g_signal_connect(parts.view, "drag-leave", G_CALLBACK(drag_leave), state);
     g_signal_connect(parts.view, "drag-drop", G_CALLBACK(drag_drop), state);
     g_signal_connect(parts.view, "drag-data-received", G_CALLBACK(drag_data_received), state);
+    g_signal_connect(parts.view, "run-file-chooser", G_CALLBACK(give_dropped_files), state);
     g_signal_connect(parts.view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
 }
 

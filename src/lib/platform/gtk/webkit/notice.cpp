@@ -1,4 +1,4 @@
-#include "download_notice.hpp"
+#include "notice.hpp"
 
 #include "../gobject_ptr.hpp"
 
@@ -10,7 +10,7 @@ constexpr guint shown_seconds = 12;
 
 } // namespace
 
-DownloadNotice::DownloadNotice(const WebViewParts& parts)
+Notice::Notice(const WebViewParts& parts)
     : window_(parts.window),
       frame_(gtk_frame_new(nullptr)),
       label_(gtk_label_new(nullptr)),
@@ -35,27 +35,32 @@ DownloadNotice::DownloadNotice(const WebViewParts& parts)
     gtk_widget_show_all(box);
     gtk_overlay_add_overlay(parts.overlay, frame_);
 
-    g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](DownloadNotice* self) { self->hide(); }), this);
-    g_signal_connect_swapped(open_button_, "clicked", G_CALLBACK(+[](DownloadNotice* self) { self->open_folder(); }), this);
+    g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](Notice* self) { self->hide(); }), this);
+    g_signal_connect_swapped(open_button_, "clicked", G_CALLBACK(+[](Notice* self) { self->open_folder(); }), this);
 }
 
-DownloadNotice::~DownloadNotice() {
+Notice::~Notice() {
     cancel_hide_timer();
 }
 
-void DownloadNotice::show_saved(const std::string& path) {
+void Notice::show_saved(const std::string& path) {
     GCharPtr folder(g_path_get_dirname(path.c_str()));
     folder_ = folder.get();
     GCharPtr shown(g_filename_display_name(path.c_str()));
     show(std::string("파일을 저장했습니다: ") + shown.get(), false);
 }
 
-void DownloadNotice::show_failed(const std::string& name, const std::string& reason) {
+void Notice::show_failed(const std::string& name, const std::string& reason) {
     folder_.clear();
     show("파일을 저장하지 못했습니다: " + name + " (" + reason + ")", true);
 }
 
-void DownloadNotice::show(const std::string& text, bool failed) {
+void Notice::show_problem(const std::string& text) {
+    folder_.clear();
+    show(text, true, true);
+}
+
+void Notice::show(const std::string& text, bool failed, bool stays) {
     gtk_label_set_text(GTK_LABEL(label_), text.c_str());
     gtk_widget_set_visible(open_button_, !failed);
     GtkStyleContext* style = gtk_widget_get_style_context(label_);
@@ -66,26 +71,29 @@ void DownloadNotice::show(const std::string& text, bool failed) {
     }
     gtk_widget_show(frame_);
     cancel_hide_timer();
+    if (stays) {
+        return;
+    }
     hide_timer_ = g_timeout_add_seconds(shown_seconds, +[](gpointer self) {
-        static_cast<DownloadNotice*>(self)->hide_timer_ = 0;
-        static_cast<DownloadNotice*>(self)->hide();
+        static_cast<Notice*>(self)->hide_timer_ = 0;
+        static_cast<Notice*>(self)->hide();
         return G_SOURCE_REMOVE;
     }, this);
 }
 
-void DownloadNotice::hide() {
+void Notice::hide() {
     cancel_hide_timer();
     gtk_widget_hide(frame_);
 }
 
-void DownloadNotice::cancel_hide_timer() {
+void Notice::cancel_hide_timer() {
     if (hide_timer_ != 0) {
         g_source_remove(hide_timer_);
         hide_timer_ = 0;
     }
 }
 
-void DownloadNotice::open_folder() {
+void Notice::open_folder() {
     GCharPtr uri(g_filename_to_uri(folder_.c_str(), nullptr, nullptr));
     GError* raw_error = nullptr;
     GObjectPtr<GdkAppLaunchContext> launch(

@@ -1,0 +1,97 @@
+// The engine's side of the Windows GUI tests: Wine has no WebView2 runtime, so a test either
+// leaves the program without one or registers the stand-in runtime (stand-in/) in the
+// test's prefix, reads what the program called on it and plays the page's events through it.
+//
+//   const engine = installStandIn(bed, { version: '120.0.2210.91' });
+//   await bed.setRegistry([engine.registration()]);
+//   const app = bed.launch(program, { env: withDebugLog() });
+//   await engine.waitFor('controller ready');
+//   engine.calls('Settings.put')          every logged call of that name, in order
+//   await engine.send(bed, 'request', url) a command for the stand-in (stand-in/commands.cpp)
+//   debugLog(app)                          what the program wrote to its debug log
+import { execFile } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const buildDir = process.env.TARION2_BUILD_DIR;
+const standInLibrary = join(buildDir, 'tests', 'windows', 'webview2', 'stand-in', 'EmbeddedBrowserWebView.dll');
+const remote = join(buildDir, 'tests', 'windows', 'webview2', 'tarion2-engine-remote.exe');
+
+// The stable channel, under which an installed runtime registers its version folder.
+const stableChannel = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+const clientState = (root, view) =>
+  `${root}\\Software\\${view === 'wow64' ? 'WOW6432Node\\' : ''}Microsoft\\EdgeUpdate\\ClientState\\${stableChannel}`;
+
+// Where a runtime says it is: EBWebView under the channel's client state, per user (HKCU) or
+// per machine (HKLM), by a 64-bit or a 32-bit (WOW6432Node) installer. `folder` null removes it.
+export function runtimeRegistration(folder, { root = 'HKEY_CURRENT_USER', view = 'native' } = {}) {
+  return { key: clientState(root, view), name: 'EBWebView', type: 'sz', value: folder };
+}
+
+// Every place the tests register a runtime, emptied: each program run starts from a known state.
+export const noRuntime = ['HKEY_CURRENT_USER', 'HKEY_LOCAL_MACHINE'].flatMap((root) =>
+  ['native', 'wow64'].map((view) => runtimeRegistration(null, { root, view })));
+
+// Puts the stand-in runtime into a version folder of the prefix (`withLibrary: false` leaves
+// the folder without the engine's library).
+export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = true } = {}) {
+  const folder = `C:\\tarion2-stand-in\\${version}`;
+  const libraryDir = join(bed.prefix, 'drive_c', 'tarion2-stand-in', version, 'EBWebView', 'x64');
+  mkdirSync(libraryDir, { recursive: true });
+  if (withLibrary) copyFileSync(standInLibrary, join(libraryDir, 'EmbeddedBrowserWebView.dll'));
+  const log = join(libraryDir, 'calls.log');
+  let seen = 0; // calls before this point belong to earlier runs
+
+  const engine = {
+    folder,
+    registration: (where) => runtimeRegistration(folder, where),
+
+    // Starts a new run's record: later reads see only what comes after.
+    forgetCalls() {
+      seen = engine.allCalls(true).length;
+    },
+    allCalls(includingEarlier = false) {
+      if (!existsSync(log)) return [];
+      const lines = readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+      return includingEarlier ? lines : lines.slice(seen);
+    },
+    calls(name) {
+      return engine.allCalls().filter((entry) => entry.call === name);
+    },
+    // Resolves with the first call of that name once it is logged; fails early when `app` ends.
+    async waitFor(name, { app, timeout = 30000 } = {}) {
+      for (const end = Date.now() + timeout; Date.now() < end; await sleep(100)) {
+        const [found] = engine.calls(name);
+        if (found) return found;
+        if (app && app.child.exitCode !== null) break;
+      }
+      throw new Error(`the stand-in engine logged no "${name}" within ${timeout} ms; it logged:\n${
+        engine.allCalls().map((entry) => JSON.stringify(entry)).join('\n')}${app ? `\nthe program's stderr:\n${app.stderr.slice(-2000)}` : ''}`);
+    },
+    // The response body the stand-in kept for a "request answered" entry.
+    body(answered) {
+      return readFileSync(join(libraryDir, answered.bodyFile));
+    },
+    // Plays `command` (stand-in/commands.cpp) and returns what it logged.
+    async send(...command) {
+      const before = engine.allCalls().length;
+      await new Promise((resolve, reject) => {
+        execFile('wine', [remote, ...command], { env: bed.env, timeout: 60000 }, (error) =>
+          (error ? reject(new Error(`the stand-in engine did not take "${command.join(' ')}": ${error.message}`)) : resolve()));
+      });
+      return engine.allCalls().slice(before);
+    },
+  };
+  return engine;
+}
+
+// The environment that makes Wine print the program's debug log (OutputDebugString) on
+// standard error, where debugLog() finds it.
+export const withDebugLog = { WINEDEBUG: '-all,warn+seh' };
+
+// The program's debug log lines, without the "tarion2: " each starts with.
+export function debugLog(app) {
+  return [...app.stderr.matchAll(/OutputDebugStringA "tarion2: (.*)\\n"/g)]
+    .map((match) => match[1].replace(/\\(["\\])/g, '$1')); // Wine escapes quotes and backslashes
+}

@@ -1,0 +1,389 @@
+// The engine's objects: environment, controller, web view, settings and profile, with the
+// slot numbers of the published interface tables.
+#include "engine.hpp"
+
+#include <cstdlib>
+
+namespace stand_in {
+
+namespace {
+
+WebView* web_view = nullptr; // owned by the controller while it is open
+INT64 next_token = 1;
+
+// Interface identifiers from the published tables.
+constexpr const wchar_t* environment_iid = L"b96d755e-0319-4e92-a296-23436f46a1fc";
+constexpr const wchar_t* controller_iid = L"4d00c0d1-9434-4eb6-8078-8697a560334f";
+constexpr const wchar_t* profile_iid = L"79110ad3-cd5d-4373-8bc3-c60658f17a5f";
+constexpr const wchar_t* response_iid = L"aafcc94f-fa27-48fd-97df-830ef75aaec9";
+constexpr const wchar_t* environment_completed_iid = L"4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d";
+constexpr const wchar_t* controller_completed_iid = L"6c4819f3-c9b7-4260-8127-c9f5bde7f68c";
+
+// ---- settings: every switch by its slot ----
+
+constexpr std::array<std::pair<std::size_t, const char*>, 14> switches{{
+    {4, "IsScriptEnabled"},
+    {6, "IsWebMessageEnabled"},
+    {8, "AreDefaultScriptDialogsEnabled"},
+    {10, "IsStatusBarEnabled"},
+    {12, "AreDevToolsEnabled"},
+    {14, "AreDefaultContextMenusEnabled"},
+    {16, "AreHostObjectsAllowed"},
+    {18, "IsZoomControlEnabled"},
+    {20, "IsBuiltInErrorPageEnabled"},
+    {24, "AreBrowserAcceleratorKeysEnabled"},
+    {26, "IsPasswordAutosaveEnabled"},
+    {28, "IsGeneralAutofillEnabled"},
+    {30, "IsPinchZoomEnabled"},
+    {32, "IsSwipeNavigationEnabled"},
+}};
+
+template <std::size_t Index>
+HRESULT STDMETHODCALLTYPE put_switch(Interface*, BOOL value) {
+    for (const auto& [index, name] : switches) {
+        if (index == Index) {
+            Entry("Settings.put").text("setting", name).number("value", value);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_user_agent(Interface*, const wchar_t* agent) {
+    Entry("Settings.put").text("setting", "UserAgent").text("value", agent);
+    return S_OK;
+}
+
+const auto settings_methods = methods<33>({{4, slot(&put_switch<4>)}, {6, slot(&put_switch<6>)}, {8, slot(&put_switch<8>)},
+                 {10, slot(&put_switch<10>)}, {12, slot(&put_switch<12>)}, {14, slot(&put_switch<14>)},
+                 {16, slot(&put_switch<16>)}, {18, slot(&put_switch<18>)}, {20, slot(&put_switch<20>)},
+                 {22, slot(&put_user_agent)}, {24, slot(&put_switch<24>)}, {26, slot(&put_switch<26>)},
+                 {28, slot(&put_switch<28>)}, {30, slot(&put_switch<30>)}, {32, slot(&put_switch<32>)}});
+const Kind settings_kind{
+    "Settings",
+    settings_methods.data(),
+    {L"e562e4f0-d7fa-43ac-8d71-c05150499f00", L"ee9a0f68-f46c-4e32-ac23-ef8cac224d2a",
+     L"fdb5ab74-af33-4854-84f0-0a631deb5eba", L"cb56846c-4168-4d53-b04f-03b6d6796ff2",
+     L"183e7052-1d03-43a0-ab99-98e043b66b39", L"11cb3acd-9bc8-43b8-83bf-f40753714f87"},
+};
+
+// ---- profile ----
+
+HRESULT STDMETHODCALLTYPE profile_put_preferred_color_scheme(Interface*, int scheme) {
+    Entry("Profile.put_PreferredColorScheme").number("value", scheme);
+    return S_OK;
+}
+
+const auto profile_methods = methods<10>({{9, slot(&profile_put_preferred_color_scheme)}});
+const Kind profile_kind{"Profile", profile_methods.data(), {profile_iid}};
+
+// ---- web view ----
+
+// Events by the slot of their add_ method; remove_ follows it.
+struct Event {
+    std::size_t add_slot;
+    const char* name;
+    const wchar_t* handler_iid;
+};
+constexpr std::array<Event, 6> events{{
+    {7, "NavigationStarting", L"9adbe429-f36d-432b-9ddc-f8881fbd76e3"},
+    {44, "NewWindowRequested", L"d4c185fe-c81c-4989-97af-2d3fa7ab5651"},
+    {46, "DocumentTitleChanged", L"f5f2b923-953e-4042-9f95-f3a118e1afd4"},
+    {52, "ContainsFullScreenElementChanged", L"e45d98b1-afef-45be-8baf-6c7728867f73"},
+    {55, "WebResourceRequested", L"ab00b74c-15f1-4646-80e8-e76341d25d71"},
+    {59, "WindowCloseRequested", L"5c19e9e0-092f-486b-affa-ca8231913039"},
+}};
+
+constexpr const Event& event_at(std::size_t add_slot) {
+    for (const auto& event : events) {
+        if (event.add_slot == add_slot) {
+            return event;
+        }
+    }
+    return events[0];
+}
+
+template <std::size_t AddSlot>
+HRESULT STDMETHODCALLTYPE add_handler(Interface* self, Interface* handler, INT64* token) {
+    const Event& event = event_at(AddSlot);
+    check_handler(handler, event.handler_iid, event.name);
+    add_ref(handler);
+    *token = next_token++;
+    self_as<WebView>(self)->handlers[event.name].push_back({*token, handler});
+    Entry("WebView.add").text("event", event.name).number("token", *token);
+    return S_OK;
+}
+
+template <std::size_t AddSlot>
+HRESULT STDMETHODCALLTYPE remove_handler(Interface* self, INT64 token) {
+    const Event& event = event_at(AddSlot);
+    auto& registered = self_as<WebView>(self)->handlers[event.name];
+    Entry("WebView.remove").text("event", event.name).number("token", token);
+    for (auto at = registered.begin(); at != registered.end(); ++at) {
+        if (at->token == token) {
+            release(at->handler);
+            registered.erase(at);
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_get_settings(Interface*, Interface** settings) {
+    *settings = make<Object>(settings_kind);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_navigate(Interface*, const wchar_t* uri) {
+    Entry("WebView.Navigate").text("uri", uri);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_get_document_title(Interface*, wchar_t** title) {
+    *title = engine_string(L"A title of the page's own");
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_get_contains_full_screen_element(Interface* self, BOOL* full_screen) {
+    *full_screen = self_as<WebView>(self)->full_screen;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_add_filter(Interface* self, const wchar_t* uri, int context) {
+    Entry("WebView.AddWebResourceRequestedFilter").text("uri", uri).number("context", context);
+    self_as<WebView>(self)->filters.emplace_back(uri, context);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_remove_filter(Interface*, const wchar_t* uri, int context) {
+    Entry("WebView.RemoveWebResourceRequestedFilter").text("uri", uri).number("context", context);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE web_view_get_profile(Interface*, Interface** profile) {
+    *profile = make<Object>(profile_kind);
+    return S_OK;
+}
+
+const auto web_view_methods = methods<106>({
+    {3, slot(&web_view_get_settings)},
+    {5, slot(&web_view_navigate)},
+    {7, slot(&add_handler<7>)},
+    {8, slot(&remove_handler<7>)},
+    {44, slot(&add_handler<44>)},
+    {45, slot(&remove_handler<44>)},
+    {46, slot(&add_handler<46>)},
+    {47, slot(&remove_handler<46>)},
+    {48, slot(&web_view_get_document_title)},
+    {52, slot(&add_handler<52>)},
+    {53, slot(&remove_handler<52>)},
+    {54, slot(&web_view_get_contains_full_screen_element)},
+    {55, slot(&add_handler<55>)},
+    {56, slot(&remove_handler<55>)},
+    {57, slot(&web_view_add_filter)},
+    {58, slot(&web_view_remove_filter)},
+    {59, slot(&add_handler<59>)},
+    {60, slot(&remove_handler<59>)},
+    {105, slot(&web_view_get_profile)},
+});
+const Kind web_view_kind{
+    "WebView",
+    web_view_methods.data(),
+    // ICoreWebView2 and its versions 2 to 13.
+    {L"76eceacb-0462-4d94-ac83-423a6793775e", L"9e8f0cf8-e670-4b5e-b2bc-73e061e3184c",
+     L"a0d6df20-3b92-416d-aa0c-437a9c727857", L"20d02d59-6df2-42dc-bd06-f98a694b1302",
+     L"bedb11b8-d63c-11eb-b8bc-0242ac130003", L"499aadac-d92c-4589-8a75-111bfc167795",
+     L"79c24d83-09a3-45ae-9418-487f32a58740", L"e9632730-6e1e-43ab-b7b8-7b2c9e62e094",
+     L"4d7b2eab-9fdc-468d-b998-a9260b5ed651", L"b1690564-6f5a-4983-8e48-31d1143fecdb",
+     L"0be78e56-c193-4051-b943-23b460c08bdb", L"35d69927-bcfa-4566-9349-6b3e0d154cac",
+     L"f75f09a8-667e-4983-88d6-c8773f315e84"},
+};
+
+// ---- controller ----
+
+struct Controller : Object {
+    HWND parent;
+};
+
+HRESULT STDMETHODCALLTYPE controller_put_is_visible(Interface*, BOOL visible) {
+    Entry("Controller.put_IsVisible").number("value", visible);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_put_bounds(Interface* self, RECT bounds) {
+    RECT client{};
+    GetClientRect(self_as<Controller>(self)->parent, &client);
+    Entry("Controller.put_Bounds").json("bounds", rect_json(bounds)).json("parentClient", rect_json(client));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_move_focus(Interface*, int reason) {
+    Entry("Controller.MoveFocus").number("reason", reason);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_notify_parent_window_position_changed(Interface*) {
+    Entry("Controller.NotifyParentWindowPositionChanged");
+    return S_OK;
+}
+
+// The web view goes, and with it the program's handlers, as the engine drops them on close.
+HRESULT STDMETHODCALLTYPE controller_close(Interface*) {
+    Entry("Controller.Close");
+    if (web_view == nullptr) {
+        return S_OK;
+    }
+    for (auto& [event, registered] : web_view->handlers) {
+        for (const auto& [token, handler] : registered) {
+            Entry("handler dropped").text("event", event).number("referencesLeft", release(handler));
+        }
+    }
+    web_view->handlers.clear();
+    release(web_view);
+    web_view = nullptr;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_get_core_web_view2(Interface*, Interface** view) {
+    if (web_view == nullptr) {
+        *view = nullptr;
+        return E_UNEXPECTED;
+    }
+    add_ref(web_view);
+    *view = web_view;
+    return S_OK;
+}
+
+const auto controller_methods = methods<26>({
+    {4, slot(&controller_put_is_visible)},
+    {6, slot(&controller_put_bounds)},
+    {12, slot(&controller_move_focus)},
+    {23, slot(&controller_notify_parent_window_position_changed)},
+    {24, slot(&controller_close)},
+    {25, slot(&controller_get_core_web_view2)},
+});
+const Kind controller_kind{"Controller", controller_methods.data(), {controller_iid}};
+
+// ---- environment ----
+
+HRESULT STDMETHODCALLTYPE environment_create_controller(Interface*, HWND parent, Interface* handler) {
+    std::array<wchar_t, 256> title{};
+    GetWindowTextW(parent, title.data(), static_cast<int>(title.size()));
+    Entry("Environment.CreateCoreWebView2Controller").flag("parentIsWindow", IsWindow(parent) != FALSE).text("parentTitle", title.data());
+    check_handler(handler, controller_completed_iid, "controller created");
+    add_ref(handler);
+    PostMessageW(message_window(), controller_ready, reinterpret_cast<WPARAM>(handler), reinterpret_cast<LPARAM>(parent));
+    return S_OK;
+}
+
+const auto response_methods = methods<10>({});
+const Kind response_kind{"Response", response_methods.data(), {response_iid}};
+
+HRESULT STDMETHODCALLTYPE environment_create_web_resource_response(Interface*, IStream* content, int status,
+                                                                   const wchar_t* reason, const wchar_t* headers,
+                                                                   Interface** response) {
+    std::string body;
+    if (content != nullptr) {
+        content->AddRef();
+        std::array<char, 4096> chunk{};
+        ULONG read = 0;
+        while (SUCCEEDED(content->Read(chunk.data(), static_cast<ULONG>(chunk.size()), &read)) && read > 0) {
+            body.append(chunk.data(), read);
+        }
+    }
+    *response = make<Response>(response_kind, status, std::wstring(reason ? reason : L""),
+                               std::wstring(headers ? headers : L""), std::move(body), content);
+    return S_OK;
+}
+
+const auto environment_methods = methods<8>({
+    {3, slot(&environment_create_controller)},
+    {4, slot(&environment_create_web_resource_response)},
+});
+const Kind environment_kind{"Environment", environment_methods.data(), {environment_iid}};
+
+// The step the test says the engine fails at, as TARION2_STAND_IN_FAILS=environment|controller.
+bool fails_at(std::string_view step) {
+    const char* failing = std::getenv("TARION2_STAND_IN_FAILS");
+    return failing != nullptr && step == failing;
+}
+
+LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case environment_ready:
+        finish_environment(reinterpret_cast<Interface*>(wparam));
+        return 0;
+    case controller_ready:
+        finish_controller(reinterpret_cast<Interface*>(wparam), reinterpret_cast<HWND>(lparam));
+        return 0;
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        run_command(std::wstring_view(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t)));
+        return TRUE;
+    }
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+} // namespace
+
+WebView* current_web_view() {
+    return web_view;
+}
+
+HWND message_window() {
+    static const HWND window = [] {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = on_message;
+        window_class.hInstance = library_instance();
+        window_class.lpszClassName = message_window_class;
+        RegisterClassW(&window_class);
+        return CreateWindowExW(0, message_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, library_instance(), nullptr);
+    }();
+    return window;
+}
+
+void finish_environment(Interface* handler) {
+    if (fails_at("environment")) {
+        Entry("environment failed").number("result", call(handler, 3, E_FAIL, static_cast<Interface*>(nullptr)));
+        release(handler);
+        return;
+    }
+    auto* environment = make<Object>(environment_kind);
+    Entry("environment ready").number("result", call(handler, 3, S_OK, static_cast<Interface*>(environment)));
+    release(handler);
+    release(environment); // the program keeps its own reference
+}
+
+void finish_controller(Interface* handler, HWND parent) {
+    if (fails_at("controller")) {
+        Entry("controller failed").number("result", call(handler, 3, E_FAIL, static_cast<Interface*>(nullptr)));
+        release(handler);
+        return;
+    }
+    web_view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
+                             std::vector<std::pair<std::wstring, int>>{}, FALSE, parent);
+    auto* controller = make<Controller>(controller_kind, parent);
+    Entry("controller ready").number("result", call(handler, 3, S_OK, static_cast<Interface*>(controller)));
+    release(handler);
+    release(controller);
+}
+
+} // namespace stand_in
+
+// The engine's entry point, as the runtime's client library exports it.
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool check_running_instance, int runtime_type, const wchar_t* data_folder, stand_in::Interface* options,
+    stand_in::Interface* handler) {
+    const DWORD attributes = data_folder != nullptr ? GetFileAttributesW(data_folder) : INVALID_FILE_ATTRIBUTES;
+    stand_in::Entry("CreateWebViewEnvironmentWithOptionsInternal")
+        .flag("checkRunningInstance", check_running_instance)
+        .number("runtimeType", runtime_type)
+        .text("dataFolder", data_folder)
+        .flag("dataFolderExists", attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        .flag("options", options != nullptr);
+    stand_in::check_handler(handler, stand_in::environment_completed_iid, "environment created");
+    stand_in::add_ref(handler);
+    PostMessageW(stand_in::message_window(), stand_in::environment_ready, reinterpret_cast<WPARAM>(handler), 0);
+    return S_OK;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The engine's objects that live as long as the web view: shared by engine.cpp, which makes
+// them, and commands.cpp, which plays the page's events through them.
+#include "stand_in.hpp"
+
+#include <objidl.h>
+
+#include <map>
+#include <vector>
+
+namespace stand_in {
+
+struct Registered {
+    INT64 token;
+    Interface* handler;
+};
+
+struct WebView : Object {
+    std::map<std::string, std::vector<Registered>> handlers; // by event name
+    std::vector<std::pair<std::wstring, int>> filters;        // uri pattern, resource context
+    BOOL full_screen;
+    HWND parent;
+};
+
+// An answer the program made with CreateWebResourceResponse.
+struct Response : Object {
+    int status;
+    std::wstring reason;
+    std::wstring headers;
+    std::string body;
+    IStream* content; // kept, as the engine keeps it while it reads
+
+    // What is left of the stream once we let go tells whether the program let go of it too.
+    ~Response() {
+        if (content != nullptr) {
+            Entry("response stream released").number("referencesLeft", content->Release());
+        }
+    }
+};
+
+// The one web view of this process, while its controller is open.
+WebView* current_web_view();
+
+// Calls Invoke of every handler of `event` with the web view as sender; false when there is none.
+template <typename Args>
+bool raise(const std::string& event, Args* args) {
+    WebView* view = current_web_view();
+    if (view == nullptr || view->handlers[event].empty()) {
+        return false;
+    }
+    for (const auto& [token, handler] : std::vector<Registered>(view->handlers[event])) {
+        Entry("raising").text("event", event).number("result", call(handler, 3, static_cast<Interface*>(view), args));
+    }
+    return true;
+}
+
+} // namespace stand_in
