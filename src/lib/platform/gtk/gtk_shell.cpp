@@ -64,6 +64,7 @@ bool attach_web_view(GtkWidget* window, const WindowConfig& config, const std::f
         show_missing_engine_dialog(*failure);
         return false;
     }
+    g_debug("start-up: engine module loaded");
     const std::string start_url = std::string(local_origin) + std::string(config.start_page);
     std::get<Tarion2AttachEngine>(engine)(GTK_WINDOW(window), data_folder.c_str(), start_url.c_str());
     return true;
@@ -72,6 +73,7 @@ bool attach_web_view(GtkWidget* window, const WindowConfig& config, const std::f
 class GtkShell final : public Shell {
 public:
     Status run(const WindowConfig& config) override {
+        g_debug("start-up: shell running");
         set_identity();
         // Before GTK or the engine reads any of them.
         const auto folders = UserFolders::prepare();
@@ -81,10 +83,12 @@ public:
         if (!gtk_init_check(nullptr, nullptr)) {
             return Error{display_failure()};
         }
+        g_debug("start-up: GTK ready");
         // Docks match the window to the desktop file by its class, which is the identifier too.
         gdk_set_program_class(std::string(identity::app_id).c_str());
         follow_desktop_theme();
         GtkWidget* window = create_window(config);
+        g_debug("start-up: window shown");
         if (!attach_web_view(window, config, folders.value().data_folder())) {
             // The failure is recorded; with no window left the process ends.
             g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);

@@ -36,8 +36,10 @@ extern "C" __attribute__((visibility("default"))) void
 tarion2_attach_engine(GtkWindow* window, const char* data_dir, const char* start_url) {
     using namespace tarion2::platform::gtk::webkit;
     const auto parts = create_web_view(window, data_dir);
+    g_debug("start-up: web view created");
     attach_page_handlers(parts);
     webkit_web_view_load_uri(parts.view, start_url);
+    g_debug("start-up: page requested");
     gtk_widget_grab_focus(GTK_WIDGET(parts.view));
 }
 

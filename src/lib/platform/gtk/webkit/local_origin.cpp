@@ -29,6 +29,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
     }
     webkit_uri_scheme_response_set_http_headers(reply.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, reply.get());
+    g_debug("served %s: %d", std::string(url).c_str(), response.status);
 }
 
 } // namespace

@@ -17,10 +17,14 @@ namespace {
 GObjectPtr<WebKitSettings> page_settings() {
     // No status bubble, zoom keys, Ctrl+wheel zoom or swipe navigation exist in WebKitGTK;
     // developer tools stay off so the context menu has no "Inspect Element".
+    // The page is one still form: painted without accelerated compositing it shows in a
+    // fraction of the time, with about 100 MB less memory, and the same way on every machine
+    // (compositing needs OpenGL, which without a GPU is slow software rendering; bench/).
     return GObjectPtr<WebKitSettings>(webkit_settings_new_with_settings(
         "enable-javascript", TRUE,
         "enable-developer-extras", FALSE,
         "enable-back-forward-navigation-gestures", FALSE,
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         nullptr));
 }
 
@@ -33,6 +37,11 @@ GObjectPtr<WebKitWebContext> web_context(const char* data_dir) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     serve_local_origin(context.get());
     return context;
+}
+
+void log_load_step(WebKitWebView*, WebKitLoadEvent step, gpointer) {
+    static constexpr const char* steps[] = {"started", "redirected", "committed", "finished"};
+    g_debug("start-up: page load %s", steps[step]);
 }
 
 } // namespace
@@ -58,6 +67,10 @@ WebViewParts create_web_view(GtkWindow* window, const char* data_dir) {
                      nullptr);
     // Closed as the user closes it, so saves being written end first.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window);
+    // Start-up milestones for the debug log; nothing is connected unless it is on.
+    if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(log_load_step), nullptr);
+    }
     // Entering and leaving full screen is left to the engine, which takes the window along.
 
     GtkWidget* overlay = gtk_overlay_new();
