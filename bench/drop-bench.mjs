@@ -9,7 +9,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 
-process.env.TARION2_BUILD_DIR ??= resolve('build/dev');
+const { useBuild } = await import('../tests/support/build-environment.mjs');
+useBuild(process.env.TARION2_BUILD_DIR ?? resolve('build/dev'));
 const { engineProcesses, makeHome } = await import('../tests/gui/app.mjs');
 const { startEditor } = await import('../tests/e2e/road.mjs');
 const { typicalSave } = await import('../tests/page/fixture.mjs');

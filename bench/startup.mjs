@@ -14,6 +14,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { conditions, openSession } from './session.mjs';
 import { phases, sizes } from './measures.mjs';
+import { useBuild } from '../tests/support/build-environment.mjs';
 import { pageWork } from './page-bench.mjs';
 import { writeReport } from './report.mjs';
 
@@ -104,7 +105,8 @@ try {
   const breakdown = phases(Array.from({ length: runs }, () =>
     measureOnce(session, machine, tarion2, { G_MESSAGES_DEBUG: 'tarion2' })));
   // The page's own work in the program's WebKit view, through its test build.
-  Object.assign(process.env, { TARION2_PAGE_ENGINE: 'webkit', TARION2_BUILD_DIR: build, DISPLAY: session.display });
+  useBuild(build);
+  Object.assign(process.env, { TARION2_PAGE_ENGINE: 'webkit', DISPLAY: session.display });
   const work = await pageWork({ runs: Number(options['page-runs']) });
   state.finished = machineState();
   const report = { state, startup, breakdown, sizes: sizes({ root, build, before: options.before && resolve(options.before) }), work };

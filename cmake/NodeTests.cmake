@@ -2,8 +2,19 @@
 # Registers a Node test-runner suite with ctest. DISPLAY runs it under its own Xvfb server.
 # The suites find the build through TARION2_BUILD_DIR (laid out as installed: TARION2_BINDIR,
 # TARION2_LIBDIR), the sources through TARION2_SOURCE_DIR and the program's identity through
-# TARION2_APP_ID and TARION2_VERSION.
+# TARION2_APP_ID and TARION2_VERSION. The same settings are written to node-tests.env in the
+# build folder for the scripts that use the suites' helpers outside ctest (bench/).
 find_program(NODE_EXECUTABLE node REQUIRED)
+
+set(TARION2_NODE_ENVIRONMENT
+    "TARION2_BUILD_DIR=${PROJECT_BINARY_DIR}"
+    "TARION2_BINDIR=${CMAKE_INSTALL_BINDIR}"
+    "TARION2_LIBDIR=${CMAKE_INSTALL_LIBDIR}"
+    "TARION2_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "TARION2_APP_ID=${TARION2_APP_ID}"
+    "TARION2_VERSION=${PROJECT_VERSION}")
+list(JOIN TARION2_NODE_ENVIRONMENT "\n" node_environment_lines)
+file(WRITE ${PROJECT_BINARY_DIR}/node-tests.env "${node_environment_lines}\n")
 
 function(add_node_test)
     cmake_parse_arguments(ARG "DISPLAY" "NAME;TIMEOUT" "FILES;LABELS" ${ARGN})
@@ -21,5 +32,5 @@ function(add_node_test)
     set_tests_properties(${ARG_NAME} PROPERTIES
         LABELS "${ARG_LABELS}"
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "TARION2_BUILD_DIR=${PROJECT_BINARY_DIR};TARION2_BINDIR=${CMAKE_INSTALL_BINDIR};TARION2_LIBDIR=${CMAKE_INSTALL_LIBDIR};TARION2_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARION2_APP_ID=${TARION2_APP_ID};TARION2_VERSION=${PROJECT_VERSION}")
+        ENVIRONMENT "${TARION2_NODE_ENVIRONMENT}")
 endfunction()
