@@ -16,6 +16,7 @@ if (!buildDir) throw new Error('TARION2_BUILD_DIR is not set; run the GUI tests 
 export const program = join(buildDir, process.env.TARION2_BINDIR, 'tarion2');
 export const engineModule = join(buildDir, process.env.TARION2_LIBDIR, 'tarion2', 'tarion2-webkit.so');
 export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.so');
+export const heldSavesModule = join(buildDir, 'tests', 'gui', 'libtarion2-held-saves.so');
 export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
 export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
 export const appId = process.env.TARION2_APP_ID;

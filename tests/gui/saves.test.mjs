@@ -5,9 +5,9 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, statSync, watch } from 'node:fs';
+import { readFileSync, readdirSync, rmSync, statSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, launch, makeHome, waitFor } from './app.mjs';
+import { closeWindow, heldSavesModule, launch, makeHome, waitFor, windowsTitled } from './app.mjs';
 
 const PART_FILE = /^\.tarion2-[a-z0-9]{8}\.part$/;
 
@@ -61,10 +61,20 @@ function partFileWritten(folder, timeout = 60000) {
 
 // Runs `test(app, home, prepared)` on the program saving `saves` in a fresh home with a
 // Downloads folder, `prepare(home)` done first; stops the program and removes the home after.
-async function whileSaving(saves, test, { prepare = () => undefined, command } = {}) {
+// `held` stalls each save after its first bytes until `home.releaseSaves()`.
+async function whileSaving(saves, test, { prepare = () => undefined, command, held = false } = {}) {
   const home = makeHome({ downloads: true });
+  const env = { ...home.env };
+  if (held) {
+    const hold = join(home.root, 'hold-saves');
+    writeFileSync(hold, '');
+    home.releaseSaves = () => rmSync(hold);
+    Object.assign(env, { LD_PRELOAD: heldSavesModule, TARION2_TEST_HOLD_SAVES: hold });
+    // An instrumented build checks that its runtime is loaded first; the stall goes before it.
+    if (process.env.ASAN_OPTIONS) env.ASAN_OPTIONS = `${process.env.ASAN_OPTIONS}:verify_asan_link_order=0`;
+  }
   const prepared = prepare(home);
-  const app = launch({ env: home.env, script: saving(saves), command: command?.(home) });
+  const app = launch({ env, script: saving(saves), command: command?.(home) });
   try {
     await test(app, home, prepared);
   } finally {
@@ -110,12 +120,16 @@ describe('a save in progress', { timeout: 180000 }, () => {
   it('ends before the program does when the window is closed during it', () =>
     whileSaving([['big.sav', BIG]], async (app, home, written) => {
       const window = await app.waitForWindow('tarion2');
-      await written;
+      const part = await written;
       closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
+      assert.equal(app.child.exitCode, null, 'still running while the save is held');
+      assert.deepEqual(listing(home.downloads), [part]);
+      home.releaseSaves();
       assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
       assert.deepEqual(listing(home.downloads), ['big.sav']);
       assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
-    }, { prepare: (home) => partFileWritten(home.downloads) }));
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
 
   it('leaves nothing under its name, only its recognisable part file, when the program is killed', () =>
     whileSaving([['big.sav', BIG]], async (app, home, written) => {
@@ -125,7 +139,7 @@ describe('a save in progress', { timeout: 180000 }, () => {
       const left = listing(home.downloads);
       assert.equal(left.length, 1, `${left}`);
       assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
-    }, { prepare: (home) => partFileWritten(home.downloads) }));
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
 });
 
 describe('a long name', { timeout: 120000 }, () => {
