@@ -16,8 +16,8 @@ const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-
 // the drop zone's own background, each control that takes the focus (by id, or class), when
 // the page gains or loses the keyboard, each key it gets, each input's text as it is typed,
 // where a drag is over the page, the name and size of each file a drop carries and each drop
-// once the page has handled it, and where the drop zone's centre is after every scroll and
-// once it has the focus.
+// once the page has handled it, and where the drop zone's centre is once it has the focus
+// (and has been scrolled into view: not before, as the Tabs that lead to it scroll too).
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   const zone = document.getElementById('dropZone');
@@ -49,13 +49,11 @@ const watchPage = `
   });
   // After every listener and what they changed has been reported.
   addEventListener('drop', () => { dragAt = ''; setTimeout(() => post('dropped'), 0); });
-  addEventListener('scroll', reportZone, { passive: true });
-  reportZone();
   return 'watching';`;
 
 // The program with the page watched; `window` is its X window.
 export async function startEditor(env) {
-  const app = launch({ env, script: watchPage });
+  const app = launch({ env: { ...env, G_MESSAGES_DEBUG: 'tarion2' }, script: watchPage });
   const window = await app.waitForWindow('tarion2');
   await app.waitForProbe('result');
   return new Editor(app, window, windowGeometry(window));
@@ -99,7 +97,10 @@ class Editor {
     try {
       return await this.app.until(() => this.messagesSince(mark).find(matches), what, timeout);
     } catch (error) {
-      error.message = `${what}: not seen within ${timeout} ms; the page said: ${this.messagesSince(mark).slice(-20).join(' | ')}`;
+      const logged = `${this.app.stdout}\n${this.app.stderr}`.split('\n')
+        .filter((line) => line !== '' && !line.startsWith('tarion2-probe: ')).slice(-12);
+      error.message = `${what}: not seen within ${timeout} ms; the page said: ${this.messagesSince(mark).slice(-20).join(' | ')}` +
+                      `; the program logged last:\n${logged.join('\n')}`;
       throw error;
     }
   }
@@ -242,6 +243,8 @@ class Editor {
       const released = performance.now();
       await saying('drag-end', 'the drag ending');
       await exited;
+      const failed = /^drag-failed (\d+)$/m.exec(said);
+      if (failed) throw new Error(`the drop did not happen: the drag source's GtkDragResult is ${failed[1]}`);
       return released;
     } finally {
       source.kill();

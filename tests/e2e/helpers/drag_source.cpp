@@ -2,12 +2,14 @@
 // named on its command line as a text/uri-list, copy only. The end-to-end tests drag it onto
 // the program with xdotool, which makes a real X11 drag and drop. It prints "pointer-in" when
 // the pointer is over it (a press from then on can start a drag), "drag-begin" when the drag
-// starts and "drag-end" when it is over, and then quits.
+// starts, "drag-failed RESULT" when the drop did not happen (a GtkDragResult), and "drag-end"
+// when it is over, and then quits.
 // Usage: tarion2-drag-source X Y FILE...   (the window's position on the screen)
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +58,12 @@ int main(int argc, char** argv) {
                      }),
                      nullptr);
     g_signal_connect(area, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag-begin"); }),
+                     nullptr);
+    g_signal_connect(area, "drag-failed",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) -> gboolean {
+                         say(("drag-failed " + std::to_string(result)).c_str());
+                         return FALSE;
+                     }),
                      nullptr);
     g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
                          say("drag-end");

@@ -44,8 +44,12 @@ function droppedFiles() {
     input.addEventListener('change', () => resolve([...input.files]), { once: true });
     input.addEventListener('cancel', () => resolve([]), { once: true });
   });
+  // Nothing else holds the input until the host answers, and with it went the promise the
+  // host waits on: collected, the drop would be lost.
+  drag.input = input;
   input.click();
   return chosen.then((chosenFiles) => {
+    drag.input = null;
     const dataTransfer = new DataTransfer();
     for (const file of chosenFiles) dataTransfer.items.add(file);
     return dataTransfer;
