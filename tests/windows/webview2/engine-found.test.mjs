@@ -1,7 +1,7 @@
 // The real tarion2.exe under Wine with an engine: the stand-in runtime (stand-in/), found
 // through the registry as an installed runtime is, records what the program asks of it and
 // plays the page's side. What it cannot show (the page rendered, the engine's own file
-// chooser, drops and downloads) is not tested here; see the README.
+// chooser, drops and downloads) is not tested here; see docs/windows.md.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
