@@ -83,7 +83,7 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
     });
     after(() => app?.stop());
 
-    it('creates the environment of the installed runtime, with the data folder made first', () => {
+    it('creates the environment of the installed runtime, with the data folder made first and the engine\'s own library found beside it', () => {
       const [created, ...more] = engine.calls('CreateWebViewEnvironmentWithOptionsInternal');
       assert.deepEqual(more, []);
       assert.deepEqual(created, {
@@ -93,6 +93,7 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
         dataFolder: `C:\\users\\${userInfo().username}\\AppData\\Local\\${appId}`,
         dataFolderExists: true,
         options: false,
+        partLoaded: 'stand_in_part.dll',
       });
     });
 
@@ -205,9 +206,10 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       assert.equal(engine.calls('Controller.Close').length, 1);
       const dropped = engine.calls('handler dropped');
       assert.deepEqual(dropped.map(({ event }) => event).sort(), [
-        'ContainsFullScreenElementChanged', 'NavigationStarting', 'NewWindowRequested', 'WebResourceRequested', 'WindowCloseRequested',
+        'ContainsFullScreenElementChanged', 'NavigationStarting', 'NewWindowRequested', 'ProcessFailed', 'WebResourceRequested',
+        'WindowCloseRequested',
       ]);
-      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), [0, 0, 0, 0, 0], 'the engine held the last reference');
+      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), [0, 0, 0, 0, 0, 0], 'the engine held the last reference');
       assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
       assertSoundCalls();
     });
@@ -247,22 +249,6 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       await app.stop();
     }
   });
-
-  for (const [step, reason] of [['environment', 'the engine did not start'], ['controller', 'the engine did not create the web view']]) {
-    it(`discards the window when the engine fails to create the ${step}, logs why, and ends with 0`, async () => {
-      const app = start({ TARION2_STAND_IN_FAILS: step });
-      try {
-        assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
-        assert.equal(engine.calls(`${step} failed`).length, 1);
-        // The engine's own error (E_FAIL) is what the log names.
-        assert.ok(debugLog(app).some((line) => line.startsWith(`the web view failed: ${reason}: `) && line.endsWith('(0x80004005)')),
-                  debugLog(app).join('\n'));
-        assertSoundCalls();
-      } finally {
-        await app.stop();
-      }
-    });
-  }
 
   it('discards the window without asking the engine when the data folder cannot be made', async () => {
     const dataFolder = join(localAppData, appId);

@@ -304,6 +304,9 @@ private:
         const auto step = std::find_if(restart_steps.begin(), restart_steps.end(),
                                        [recovery](const RestartStep& candidate) { return candidate.recovery == recovery; });
         debug_log(std::string("restarting the editor: ") + step->what);
+        if (recovery != Recovery::reload_start_page) {
+            close_web_view(); // before the notice moves it: a dead one refuses every call
+        }
         notice_.show(notice_texts::editor_restarted);
         full_screen_.follow(false);
         if (recovery == Recovery::reload_start_page) {
