@@ -7,7 +7,7 @@
 //
 //   import { startBed, program, registry } from './wine.mjs';
 //   let bed;
-//   before(async () => { bed = await startBed(); });
+//   before(async () => { bed = await startBed(); });   // or startBed({ screen: '1366x768' })
 //   after(() => bed?.close());
 //
 //   await bed.setRegistry([registry.logPixels(144), registry.appsUseLightTheme(null)]);
@@ -81,8 +81,8 @@ function regFile(values) {
 }
 
 // Resolves with the display number Xvfb chose once it listens.
-function startXvfb() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-noreset', '-nolisten', 'tcp'],
+function startXvfb(screen) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen}x24`, '-noreset', '-nolisten', 'tcp'],
                        { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
@@ -96,11 +96,12 @@ function startXvfb() {
   });
 }
 
-export async function startBed() {
+// `screen`: the X screen's size, WIDTHxHEIGHT.
+export async function startBed({ screen = '1920x1200' } = {}) {
   const prefix = mkdtempSync(join(tmpdir(), 'tarion2-wine-'));
   const made = spawnSync(join(sourceDir, 'cmake', 'wine-prefix.sh'), [prefix], { encoding: 'utf8', timeout: 400000 });
   if (made.status !== 0) throw new Error(`cannot make a Wine prefix: ${made.stderr}`);
-  const { server, display } = await startXvfb();
+  const { server, display } = await startXvfb(screen);
   const baseEnv = { ...process.env, ...quiet, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts, DISPLAY: display };
   // One server for the whole session, so each program starts in a fraction of a second. The
   // first program starts the prefix's background processes (services, the desktop); started

@@ -13,6 +13,7 @@
 //   move HANDLE X Y               moves the window's top-left corner there
 //   click HANDLE TEXT             clicks the visible button titled TEXT inside the window
 //   load NAME                     loads the library NAME as a program would; says where from
+//   store-unterminated KEY NAME TEXT   a string value of HKCU\KEY stored without its NUL
 //   version FILE                  the file's version resource as GetFileVersionInfoW reads it
 //   resources FILE                the file's resources: every type, name and language, the icon
 //                                 groups' entries and the manifest
@@ -220,6 +221,20 @@ int load(const std::wstring& name) {
     json.begin_object().field("path", std::wstring(path)).end_object();
     std::puts(json.text().c_str());
     return 0;
+}
+
+// Stores TEXT as a string value of the current user's KEY without its terminating NUL, as an
+// installer that counts only the characters does.
+int store_unterminated(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+    HKEY opened = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot open the key\n");
+        return 1;
+    }
+    const LSTATUS stored = RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                                          static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    RegCloseKey(opened);
+    return stored == ERROR_SUCCESS ? 0 : 1;
 }
 
 HWND parse_handle(const wchar_t* text) {
@@ -546,6 +561,10 @@ int run(int argc, wchar_t** argv) {
     if (command == L"click") {
         needs(2);
         return click(parse_handle(argv[2]), argv[3]);
+    }
+    if (command == L"store-unterminated") {
+        needs(3);
+        return store_unterminated(argv[2], argv[3], argv[4]);
     }
     if (command == L"load") {
         needs(1);

@@ -282,6 +282,35 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
     }
   });
 
+  it('finds a runtime whose registration was written without its terminating NUL', async () => {
+    await bed.setRegistry(noRuntime);
+    const { key, name } = engine.registration();
+    await bed.probe('store-unterminated', key.replace(/^HKEY_CURRENT_USER\\/, ''), name, engine.folder);
+    const app = start();
+    try {
+      await engine.waitFor('controller ready', { app });
+      await closeByPage(app);
+    } finally {
+      await app.stop();
+      await bed.setRegistry([...noRuntime, engine.registration()]);
+    }
+  });
+
+  it('passes over registrations it cannot use (a number, a folder without a version) for the next one', async () => {
+    await bed.setRegistry([...noRuntime, { ...engine.registration(), type: 'dword', value: 1 },
+                           engine.registration({ root: 'HKEY_LOCAL_MACHINE', view: 'wow64' }),
+                           { ...engine.registration({ root: 'HKEY_LOCAL_MACHINE', view: 'native' }), value: 'C:\\' }]);
+    const app = start();
+    try {
+      await engine.waitFor('controller ready', { app });
+      assert.ok(debugLog(app).includes('passing over the engine at C:: not a usable version'), debugLog(app).join('\n'));
+      await closeByPage(app);
+    } finally {
+      await app.stop();
+      await bed.setRegistry([...noRuntime, engine.registration()]);
+    }
+  });
+
   for (const [where, registration] of [
     ['for the machine', { root: 'HKEY_LOCAL_MACHINE', view: 'native' }],
     ['for the machine by a 32-bit installer', { root: 'HKEY_LOCAL_MACHINE', view: 'wow64' }],

@@ -456,6 +456,23 @@ void finish_controller(Interface* handler, HWND parent) {
 // From the library beside this one (part.cpp).
 extern "C" __declspec(dllimport) const char* stand_in_part_name();
 
+namespace {
+
+// Where a system library that an engine loads by name comes from: the host's search order
+// decides, and a stray one beside the program must never be it.
+std::string loaded_from(const wchar_t* name) {
+    const HMODULE library = LoadLibraryW(name);
+    if (library == nullptr) {
+        return "not loaded";
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(library, path.data(), static_cast<DWORD>(path.size())));
+    FreeLibrary(library);
+    return stand_in::utf8(path);
+}
+
+} // namespace
+
 // The engine's entry point, as the runtime's client library exports it.
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     bool check_running_instance, int runtime_type, const wchar_t* data_folder, stand_in::Interface* options,
@@ -468,6 +485,10 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
         .flag("dataFolderExists", attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         .flag("options", options != nullptr)
         .text("partLoaded", stand_in_part_name());
+    stand_in::Entry("system libraries loaded")
+        .text("version.dll", loaded_from(L"version.dll"))
+        .text("uxtheme.dll", loaded_from(L"uxtheme.dll"))
+        .text("dwmapi.dll", loaded_from(L"dwmapi.dll"));
     stand_in::check_handler(handler, stand_in::environment_completed_iid, "environment created");
     stand_in::start_browser();
     stand_in::add_ref(handler);
