@@ -4,16 +4,19 @@
 //
 //   const engine = installStandIn(bed, { version: '120.0.2210.91' });
 //   await bed.setRegistry([engine.registration()]);
-//   const app = bed.launch(program, { env: withDebugLog() });
+//   const app = engine.start();            tarion2.exe, for a new record of calls
 //   await engine.waitFor('controller ready');
 //   await engine.waitForCalls('WebView.Navigate', 2)   once there are two
 //   engine.calls('Settings.put')          every logged call of that name, in order
 //   await engine.send(bed, 'request', url) a command for the stand-in (stand-in/commands.cpp)
+//   engine.assertSoundCalls()              no call on a wrong slot; handlers are sound COM objects
 //   debugLog(app)                          what the program wrote to its debug log
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { program } from '../wine.mjs';
 
 const buildDir = process.env.TARION2_BUILD_DIR;
 const standInDir = join(buildDir, 'tests', 'windows', 'webview2', 'stand-in');
@@ -75,6 +78,19 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
       }
       throw new Error(`the stand-in engine logged ${engine.calls(name).length} "${name}" of ${count} within ${timeout} ms; it logged:\n${
         engine.allCalls().map((entry) => JSON.stringify(entry)).join('\n')}${app ? `\nthe program's stderr:\n${app.stderr.slice(-2000)}` : ''}`);
+    },
+    // Starts tarion2.exe (or `exe`) for a new record of calls, its debug log on standard error.
+    start(env = {}, exe = program) {
+      engine.forgetCalls();
+      return bed.launch(exe, { env: { ...withDebugLog, ...env } });
+    },
+    // What every run must show: no call on a method the stand-in has not got at that slot, and
+    // handlers that answer as COM objects must.
+    assertSoundCalls() {
+      assert.deepEqual(engine.calls('unexpected'), [], 'a call on a wrong slot');
+      for (const check of engine.calls('handler checked')) {
+        assert.deepEqual(check, { ...check, answersOwnInterface: true, answersIUnknown: true, refusesOthers: true });
+      }
     },
     // The response body the stand-in kept for a "request answered" entry.
     body(answered) {

@@ -5,8 +5,8 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startBed, program, registry } from '../wine.mjs';
-import { debugLog, installStandIn, noRuntime, withDebugLog } from './engine.mjs';
+import { startBed, registry } from '../wine.mjs';
+import { debugLog, installStandIn, noRuntime } from './engine.mjs';
 
 const image = 'tarion2.exe';
 const startPage = 'http://tarion2.localhost/index.html';
@@ -28,10 +28,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
   });
   after(() => bed?.close());
 
-  function start(env = {}) {
-    engine.forgetCalls();
-    return bed.launch(program, { env: { ...withDebugLog, ...env } });
-  }
+  const start = (env) => engine.start(env);
 
   async function ready(app) {
     await engine.waitFor('controller ready', { app });
@@ -61,12 +58,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
   const lastBounds = () => engine.calls('Controller.put_Bounds').at(-1).bounds;
   const shows = async () => (await engine.send('page')).find(({ call }) => call === 'page' || call === 'no web view');
 
-  function assertSoundCalls() {
-    assert.deepEqual(engine.calls('unexpected'), [], 'a call on a wrong slot');
-    for (const check of engine.calls('handler checked')) {
-      assert.deepEqual(check, { ...check, answersOwnInterface: true, answersIUnknown: true, refusesOthers: true });
-    }
-  }
+  const assertSoundCalls = () => engine.assertSoundCalls();
 
   // Closed by the page, the program ends with 0 and the engine has none of its objects left.
   async function closeAndCheck(app) {
