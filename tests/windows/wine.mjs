@@ -23,10 +23,11 @@
 //       Waits (polling inside the prefix, no fixed sleep) for a visible top-level window of
 //       that program with that title; returns what tarion2-win-probe reports of it: handle,
 //       title, className, visible, client { width, height }, rect, dpi, dpiAwareness,
-//       children [{ className, text, id, visible }], ...
+//       monitor, workArea, children [{ className, text, id, visible, rect }], ...
 //   await bed.windows('tarion2.exe')     every top-level window of that program, as above
 //   await bed.probe('keys', window.handle, 'alt+F4')   any command of tarion2-win-probe (see
-//       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, version, resources)
+//       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, click, load,
+//       store-unterminated, version, resources)
 //   bed.windowsPath(unixPath)            the same file as a Windows program names it
 //
 // A test file is registered with ctest in tests/windows/CMakeLists.txt (label windows), which
