@@ -20,6 +20,7 @@ struct DropState {
     WebKitWebView* view;
     GtkWindow* window;
     guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
+    bool refusing = false;   // the drag over the window is refused: the open dialog is shown
     // The files of the drop being passed to the page, for the chooser its script opens.
     std::vector<std::string> dropped;
 
@@ -93,9 +94,13 @@ gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, g
     // The open dialog is modal, and the engine would not hand the page the dropped files while
     // it is shown: the window takes no drop meanwhile.
     if (open_dialog_shown(state->window)) {
+        if (!std::exchange(state->refusing, true)) {
+            g_debug("a drag while the open dialog is shown is refused");
+        }
         gdk_drag_status(context, GdkDragAction(0), time);
         return TRUE;
     }
+    state->refusing = false;
     // The source waits for this answer before it reports the next position.
     run_step(WEBKIT_WEB_VIEW(view), step_arguments("over", x, y),
              [context = GObjectPtr<GdkDragContext>(GDK_DRAG_CONTEXT(g_object_ref(context))), time](bool accepted) {
@@ -111,6 +116,9 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     g_signal_stop_emission_by_name(view, "drag-leave");
     auto* state = static_cast<DropState*>(state_pointer);
     state->cancel_pending_leave();
+    if (std::exchange(state->refusing, false)) {
+        return; // the page never saw the drag
+    }
     state->pending_leave = g_idle_add(+[](gpointer left) {
         auto* leaving = static_cast<DropState*>(left);
         leaving->pending_leave = 0;
@@ -126,7 +134,6 @@ gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint t
     auto* state = static_cast<DropState*>(state_pointer);
     state->cancel_pending_leave();
     if (open_dialog_shown(state->window)) {
-        g_debug("a drop while the open dialog is shown is refused");
         gtk_drag_finish(context, FALSE, FALSE, time);
         return TRUE;
     }
