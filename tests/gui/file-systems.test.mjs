@@ -96,4 +96,22 @@ describe('a network share whose server stops answering', { timeout: 240000, skip
       assert.deepEqual(listing(served), ['game.sav']);
       assert.ok(readFileSync(join(served, 'game.sav')).equals(content(SIZE)));
     }, { disk: 'sftp-stalled' }));
+
+  it('brings the closed window back with the failure when the save is still waiting a minute later', () =>
+    whileSaving([['game.sav', SIZE]], async (app, home) => {
+      const window = await app.waitForWindow('tarion2');
+      await app.until(() => app.stdout.includes('download game.sav: preparing its part file'), 'the save starting');
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save waits');
+      const shown = await app.waitForWindow('tarion2', 90000);
+      assert.ok(app.probeLines('notice').includes('파일을 저장하지 못했습니다: game.sav (창을 닫은 뒤 1분 안에 끝나지 않았습니다)'),
+                app.probeLines('notice').join('\n'));
+      // Back, the share takes the part file the save had asked for, which then goes again.
+      const [server] = engineProcesses(app.child.pid, 'gesftpserver');
+      process.kill(server, 'SIGCONT');
+      await app.until(() => /removed \S+\/\.tarion2-[a-z0-9]{8}\.part$/m.test(app.stdout), 'the late part file removed');
+      closeWindow(shown);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      assert.deepEqual(listing(join(home.work, 'served')), [], 'given up: nothing saved, no part file left');
+    }, { disk: 'sftp-stalled' }));
 });

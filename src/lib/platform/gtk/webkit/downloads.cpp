@@ -30,7 +30,13 @@ DownloadRef hold(WebKitDownload* download) {
 // Removes a part file without the main thread waiting on its disk.
 void discard_in_background(std::optional<PartFile>& part) {
     if (part) {
-        in_background([removed = std::move(*part)]() mutable { removed.discard(); }, [] {});
+        in_background(
+            [removed = std::move(*part)]() mutable {
+                const auto path = removed.path();
+                removed.discard();
+                g_debug("removed %s", path.c_str());
+            },
+            [] {});
         part.reset();
     }
 }
@@ -136,7 +142,8 @@ struct Transfer {
     void part_prepared(WebKitDownload* download, Expected<PartFile> prepared) {
         if (stage != Stage::preparing || saves.expired()) {
             if (prepared) {
-                in_background([removed = std::move(prepared).value()]() mutable { removed.discard(); }, [] {});
+                std::optional<PartFile> late(std::move(prepared).value()); // the save was given up meanwhile
+                discard_in_background(late);
             }
             return;
         }
