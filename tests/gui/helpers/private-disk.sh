@@ -46,7 +46,7 @@ driver_started() {
     drivers="$drivers $driver"
     tries=0
     until mountpoint -q "$where"; do
-        kill -0 $driver 2>/dev/null || fail "the driver could not mount $where: $(tail -5 "$work/driver.log")"
+        kill -0 $driver 2>/dev/null || fail "the driver could not mount $where: $(tail -5 "$log")"
         tries=$((tries + 1))
         [ $tries -lt 200 ] || fail "the driver did not mount $where"
         sleep 0.05
@@ -66,7 +66,7 @@ exfat)
     device=$(losetup -f --show "$work/exfat.img") || fail "no loop device"
     mount.exfat-fuse -d "$device" "$folder" 2>>"$log" &
     driver_started "$folder"
-    losetup -d "$device" # done with once the driver lets go of it
+    losetup -d "$device" # goes once the driver lets go of it
     ;;
 fat32)
     image fat32.img 64M mkfs.fat -F 32 "$work/fat32.img"
@@ -81,8 +81,8 @@ ext4-power-cut)
     mount -o loop "$work/disk/disk" "$folder" || fail "cannot mount the power-cut disk"
     ;;
 sftp | sftp-stalled)
-    # The server talks to sshfs over two pipes; each side opens the other's reading end
-    # first, so neither waits for the other to open.
+    # The server talks to sshfs over two named pipes: it opens its input first and sshfs its
+    # output first, so each open meets the other end and neither waits for ever.
     mkdir -p "$work/served"
     mkfifo "$work/to-server" "$work/to-sshfs"
     (cd "$work/served" && exec /usr/libexec/gesftpserver) <"$work/to-server" >"$work/to-sshfs" 2>>"$log" &
