@@ -104,8 +104,8 @@ export async function whileSaving(saves, test, { prepare = () => undefined, disk
 }
 
 // Mounting needs a private mount namespace, which needs root.
-export const canMount = spawnSync('unshare', ['-m', 'true']).status === 0;
-export const cannotMount = canMount ? false : 'no private mount namespace here (needs root), so no file system of its own';
+export const cannotMount = spawnSync('unshare', ['-m', 'true']).status === 0
+  ? false : 'no private mount namespace here (needs root), so no file system of its own';
 
 // `argv` run by helpers/private-disk.sh in a private mount namespace in which `folder` is a
 // fresh file system of `kind`, its images in `work`; what is left on it is copied to
