@@ -237,8 +237,8 @@ describe('one edit through the program', { timeout: 400000 }, () => {
     const zone = await editor.dropZone();
     const mark = editor.mark();
     const dialog = await editor.openDialog();
-    // The dialog moves aside, so the drag meets the window it belongs to.
-    xdotool('windowmove', '--sync', dialog, '820', '200');
+    // The dialog moves aside, below the drag's path, so the drag meets the window behind it.
+    xdotool('windowmove', '--sync', dialog, '820', '420');
     await editor.dragFile(saves.dropped.path, zone, { refused: true });
     xdotool('windowfocus', '--sync', dialog);
     xdotool('key', 'Escape');
