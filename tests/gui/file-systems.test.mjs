@@ -104,8 +104,8 @@ describe('a network share whose server stops answering', { timeout: 240000, skip
       closeWindow(window);
       await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save waits');
       const shown = await app.waitForWindow('tarion2', 90000);
-      assert.ok(app.probeLines('notice').includes('파일을 저장하지 못했습니다: game.sav (창을 닫은 뒤 1분 안에 끝나지 않았습니다)'),
-                app.probeLines('notice').join('\n'));
+      await app.until(() => app.probeLines('notice').includes('파일을 저장하지 못했습니다: game.sav (창을 닫은 뒤 1분 안에 끝나지 않았습니다)'),
+                      'the failure in the notice');
       // Back, the share takes the part file the save had asked for, which then goes again.
       const [server] = engineProcesses(app.child.pid, 'gesftpserver');
       process.kill(server, 'SIGCONT');

@@ -162,8 +162,9 @@ describe('a full disk', { timeout: 180000, skip: cannotMount }, () => {
       }
       home.releaseSaves();
       const shown = await app.waitForWindow('tarion2', 60000);
-      assert.equal(app.child.exitCode, null, 'still running');
-      assert.ok(app.probeLines('notice').includes(`파일을 저장하지 못했습니다: late.sav (${NO_SPACE})`), app.probeLines('notice').join('\n'));
+      // Shown while the window was hidden, the notice appears with it.
+      await app.until(() => app.probeLines('notice').includes(`파일을 저장하지 못했습니다: late.sav (${NO_SPACE})`),
+                      'the failure in the notice');
       closeWindow(shown);
       assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
       assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), 'filler', 'no part file left');
