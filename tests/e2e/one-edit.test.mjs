@@ -233,6 +233,28 @@ describe('one edit through the program', { timeout: 400000 }, () => {
     assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'the editor stayed');
   });
 
+  it('refuses a drop while the open dialog is shown; a click on the drop zone still opens the dialog after it', async () => {
+    const zone = await editor.dropZone();
+    const mark = editor.mark();
+    const dialog = await editor.openDialog();
+    // The dialog moves aside, below the drag's path, so the drag meets the window behind it.
+    xdotool('windowmove', '--sync', dialog, '820', '420');
+    await editor.dragFile(saves.dropped.path, zone, { refused: true });
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', 'Escape');
+    await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the dialog closes');
+
+    const chooserShown = editor.app.probeLines('chooser').length;
+    await editor.openDialog();
+    assert.equal(editor.app.probeLines('chooser').length, chooserShown + 1, 'the click opened the dialog again');
+    xdotool('key', 'Escape');
+    await waitFor(() => windowsTitled('세이브 파일 열기').length === 0, 'the dialog closes');
+    await editor.press('btn-load');
+    await editor.statusSince(mark, CHOOSE_FIRST);
+    assert.deepEqual(linesSince(mark), ['status 먼저 파일을 선택하세요!'], 'no file was loaded');
+    assert.deepEqual(editor.pageLines('drop-files'), [], 'the page saw no drop');
+  });
+
   it('takes a 64 MiB save by drop intact', { timeout: 180000 }, async () => {
     await dropOnZone(saves.big, 120000);
     assert.ok(editor.pageLines('fileName').includes('big.sav  (65536.0 KB)'));

@@ -217,8 +217,11 @@ class Editor {
 
   // Drags `file` (or several files) from a small window of another program and drops it at
   // `to` on the screen, once the page has seen the drag there; resolves, when the drag is
-  // over, with the time the drop was released.
-  async dragFile(file, to) {
+  // over, with the time the drop was released. `refused`: the program is to refuse the drag;
+  // it is released once the program has said so, and must not end in a drop.
+  async dragFile(file, to, { refused = false } = {}) {
+    const refusals = () => this.app.stdout.split('a drag while the open dialog is shown is refused').length;
+    const refusalsBefore = refusals();
     const source = spawn(dragSource, ['900', '80', ...[file].flat()], { stdio: ['ignore', 'pipe', 'inherit'] });
     let said = '';
     source.stdout.setEncoding('utf8');
@@ -238,13 +241,15 @@ class Editor {
         xdotool('mousemove', '--sync', at(from.x, to.x), at(from.y, to.y));
       }
       await saying('drag-begin', 'the drag starting');
-      await this.restDragAt(to);
+      if (refused) await this.app.until(() => refusals() > refusalsBefore, 'the program refusing the drag');
+      else await this.restDragAt(to);
       xdotool('mouseup', '1');
       const released = performance.now();
       await saying('drag-end', 'the drag ending');
       await exited;
       const failed = /^drag-failed (\d+)$/m.exec(said);
-      if (failed) throw new Error(`the drop did not happen: the drag source's GtkDragResult is ${failed[1]}`);
+      if (failed && !refused) throw new Error(`the drop did not happen: the drag source's GtkDragResult is ${failed[1]}`);
+      if (!failed && refused) throw new Error('a refused drag ended in a drop');
       return released;
     } finally {
       source.kill();

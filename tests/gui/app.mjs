@@ -30,6 +30,16 @@ export function launch({ env = {}, script, command = (argv) => argv } = {}) {
   // Its own process group, so stopping it takes the session bus and the engine's processes too.
   const child = spawn(file, args, { env: childEnv, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
   const app = watchOutput(child); // stdout: GLib's debug log
+  // A process the program was starting as it ended (the engine's sandbox, say) can miss the
+  // signal that ended the group, and would hold the program's output open: it is ended as
+  // soon as the program has.
+  child.on('exit', () => {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // none left
+    }
+  });
   const probePrefix = (kind) => `tarion2-probe: ${kind} `;
   return Object.assign(app, {
     tell(line) { child.stdin.write(`${line}\n`); }, // to the command that wraps the program

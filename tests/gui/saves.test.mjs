@@ -1,95 +1,20 @@
 // Saves through the real program's downloads: a save appears under its name complete or not
-// at all, whatever happens while it is written (closing, a kill, a full disk), and long names
-// are shortened to fit. The page's script starts each save as the editor does: a download
-// link to a blob.
+// at all, whatever happens while it is written (closing, a kill, a full disk, the engine's
+// processes dying), the notice never keeps a failure from the player, long names are
+// shortened to fit, and part files that interrupted saves left behind are cleared. The page's
+// script starts each save as the editor does: a download link to a blob.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, rmSync, statSync, watch, writeFileSync } from 'node:fs';
+import { readFileSync, utimesSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, heldSavesModule, launch, makeHome, waitFor, windowsTitled } from './app.mjs';
+import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
+import {
+  FAILED, PART_FILE, SAVED, cannotMount, content, listing, partFileWritten, sizeOf, whileSaving,
+} from './saving.mjs';
 
-const PART_FILE = /^\.tarion2-[a-z0-9]{8}\.part$/;
-
-// Bytes that differ in every 4 KiB block, so a lost or moved block shows.
-function content(size) {
-  const bytes = Buffer.alloc(size);
-  for (let i = 0; i < size; i += 4096) bytes.writeUInt32LE(i, i);
-  return bytes;
-}
-const makeContent = `(size) => {
-  const bytes = new Uint8Array(size);
-  const view = new DataView(bytes.buffer);
-  for (let i = 0; i < size; i += 4096) view.setUint32(i, i, true);
-  return bytes;
-}`;
-
-// A page script that saves each of `saves` ([name, size]) as the editor's Save does, all at
-// once: each from a frame of its own, as a frame's next download link cancels its last.
-function saving(saves) {
-  return `
-    const content = ${makeContent};
-    for (const [name, size] of ${JSON.stringify(saves)}) {
-      const frame = document.body.appendChild(document.createElement('iframe'));
-      const link = frame.contentDocument.body.appendChild(frame.contentDocument.createElement('a'));
-      link.download = name;
-      link.href = URL.createObjectURL(new Blob([content(size)], { type: 'application/octet-stream' }));
-      link.click();
-    }
-    return 'saving';`;
-}
-
-const listing = (folder) => readdirSync(folder).sort();
-const sizeOf = (path) => { try { return statSync(path).size; } catch { return -1; } };
-
-// Resolves as soon as a part file in `folder` has its first bytes: the save is being written.
-function partFileWritten(folder, timeout = 60000) {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      watcher.close();
-      reject(new Error(`no part file written in ${folder} within ${timeout} ms (there: ${listing(folder)})`));
-    }, timeout);
-    const watcher = watch(folder, (event, name) => {
-      if (PART_FILE.test(name ?? '') && sizeOf(join(folder, name)) > 0) {
-        clearTimeout(timer);
-        watcher.close();
-        resolve(name);
-      }
-    });
-  });
-}
-
-// Runs `test(app, home, prepared)` on the program saving `saves` in a fresh home with a
-// Downloads folder, `prepare(home)` done first; stops the program and removes the home after.
-// `held` stalls each save after its first bytes until `home.releaseSaves()`.
-async function whileSaving(saves, test, { prepare = () => undefined, command, held = false } = {}) {
-  const home = makeHome({ downloads: true });
-  const env = { ...home.env };
-  if (held) {
-    const hold = join(home.root, 'hold-saves');
-    writeFileSync(hold, '');
-    home.releaseSaves = () => rmSync(hold);
-    Object.assign(env, { LD_PRELOAD: heldSavesModule, TARION2_TEST_HOLD_SAVES: hold });
-    // An instrumented build checks that its runtime is loaded first; the stall goes before it.
-    if (process.env.ASAN_OPTIONS) env.ASAN_OPTIONS = `${process.env.ASAN_OPTIONS}:verify_asan_link_order=0`;
-  }
-  const prepared = prepare(home);
-  const app = launch({ env, script: saving(saves), command: command?.(home) });
-  try {
-    await test(app, home, prepared);
-  } finally {
-    await app.stop();
-    home.remove();
-  }
-}
-
-// Runs `argv` in a private mount namespace where `folder` is a small file system of its own,
-// and prints what is left in it when the program has ended.
-const withSmallFolder = (folder, size) => (argv) =>
-  ['unshare', '-m', '--', 'sh', '-c',
-   `mount -t tmpfs -o size=${size} tarion2-test "$0" || exit 1; "$@"; status=$?; echo "left:" $(ls -A "$0"); exit $status`,
-   folder, ...argv];
-const canMount = spawnSync('unshare', ['-m', 'true']).status === 0;
+const NO_SPACE = '저장할 공간이 부족합니다';
+const ENGINE_STOPPED = '웹 엔진이 저장을 끝내지 못하고 멈췄습니다';
+const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
 
 describe('a save in progress', { timeout: 180000 }, () => {
   const BIG = 64 << 20;
@@ -142,6 +67,65 @@ describe('a save in progress', { timeout: 180000 }, () => {
     }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
 });
 
+describe('when one of the engine\'s processes dies during a save', { timeout: 180000 }, () => {
+  // The network process writes the save: the save is lost, and the notice says so. The page's
+  // process only asked for it: the engine finishes the save or drops it, and the notice tells
+  // which, beside the notice that the editor was restarted.
+  for (const [process_, lost] of [['WebKitNetworkProcess', true], ['WebKitWebProcess', false]]) {
+    it(`(${process_}) says how the save ended, and leaves no part file`, () =>
+      whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+        await written;
+        const killed = engineProcesses(app.child.pid, process_);
+        assert.ok(killed.length > 0, `a ${process_} under the program`);
+        for (const pid of killed) process.kill(pid, 'SIGKILL');
+        home.releaseSaves();
+        const saveNotice = () => app.probeLines('notice').find((text) => / big\.sav|\/big\.sav$/.test(text));
+        const notice = await app.until(saveNotice, 'a notice about the save', 60000);
+        if (lost || FAILED.test(notice)) {
+          assert.equal(notice, `파일을 저장하지 못했습니다: big.sav (${lost ? ENGINE_STOPPED : notice.slice(notice.indexOf('(') + 1, -1)})`);
+          await waitFor(() => listing(home.downloads).length === 0, 'the part file removed');
+        } else {
+          assert.match(notice, SAVED);
+          await waitFor(() => listing(home.downloads).length === 1, 'the part file gone');
+          assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(1 << 20)), 'complete');
+        }
+        if (!lost) {
+          await app.until(() => app.probeLines('notice').includes(RESTARTED), 'the notice that the editor was restarted');
+          assert.ok(!app.probeLines('notice-gone').includes(RESTARTED), 'neither notice hides the other');
+          assert.ok(!app.probeLines('notice-gone').includes(notice), 'neither notice hides the other');
+        }
+        assert.deepEqual(listing(home.downloads).filter((name) => PART_FILE.test(name)), []);
+      }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+  }
+});
+
+describe('part files that interrupted saves left behind', { timeout: 120000 }, () => {
+  it('are removed from the folder a save goes to once a day old; nothing else is', () => {
+    const DAY = 24 * 3600;
+    const files = [
+      ['.tarion2-old00000.part', 2 * DAY, false],
+      ['.tarion2-older000.part', 400 * DAY, false],
+      ['.tarion2-fresh000.part', 3600, true], // may be another run's save in progress
+      ['.tarion2-OLD00000.part', 2 * DAY, true],
+      ['notes.part', 2 * DAY, true],
+      ['game.sav', 2 * DAY, true],
+    ];
+    return whileSaving([['new.sav', 1000]], async (app, home) => {
+      await app.waitForProbe('notice');
+      assert.deepEqual(listing(home.downloads), [...files.filter(([, , kept]) => kept).map(([name]) => name), 'new.sav'].sort());
+    }, {
+      prepare: (home) => {
+        for (const [name, age] of files) {
+          const path = join(home.downloads, name);
+          writeFileSync(path, 'x');
+          const when = Date.now() / 1000 - age;
+          utimesSync(path, when, when);
+        }
+      },
+    });
+  });
+});
+
 describe('a long name', { timeout: 120000 }, () => {
   const name = `${'키니의 모험 '.repeat(14)}xx끝끝끝.sav`; // 253 bytes: " (1)" makes it too long
   it('is shortened to fit, keeping its number and extension, so every save goes to Downloads', () =>
@@ -158,7 +142,34 @@ describe('a long name', { timeout: 120000 }, () => {
     }));
 });
 
-describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private mount namespace here (needs root), so no small disk' }, () => {
+describe('a full disk', { timeout: 180000, skip: cannotMount }, () => {
+  it('brings a window closed during the save back with the failure, and closing it then ends the program', () =>
+    whileSaving([['late.sav', 128 << 10]], async (app, home) => {
+      const window = await app.waitForWindow('tarion2');
+      // The Downloads folder as the program sees it, its own file system over it.
+      const downloads = join(`/proc/${app.child.pid}/root`, home.downloads);
+      let part;
+      await waitFor(() => (part = listing(downloads).find((name) => PART_FILE.test(name) && sizeOf(join(downloads, name)) > 0)),
+                    'the save being written', 60000);
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
+      // The disk fills up while the save is held, as when another program writes meanwhile.
+      assert.deepEqual(listing(downloads), [part]);
+      try {
+        writeFileSync(join(downloads, 'filler'), Buffer.alloc(256 << 10));
+      } catch (error) {
+        assert.equal(error.code, 'ENOSPC');
+      }
+      home.releaseSaves();
+      const shown = await app.waitForWindow('tarion2', 60000);
+      // Shown while the window was hidden, the notice appears with it.
+      await app.until(() => app.probeLines('notice').includes(`파일을 저장하지 못했습니다: late.sav (${NO_SPACE})`),
+                      'the failure in the notice');
+      closeWindow(shown);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), 'filler', 'no part file left');
+    }, { held: true, disk: 'tmpfs:256k' }));
+
   for (const [what, saves, expected] of [
     ['a save larger than the free space', [['full.sav', 200 << 10]], []],
     ['two saves that each fit but not together', [['first.sav', 40 << 10], ['second.sav', 40 << 10]], ['first.sav']],
@@ -172,6 +183,6 @@ describe('a full disk', { timeout: 120000, skip: canMount ? false : 'no private 
         closeWindow(await app.waitForWindow('tarion2'));
         assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
         assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), expected.join(' '));
-      }, { command: (home) => withSmallFolder(home.downloads, '64k') }));
+      }, { disk: 'tmpfs:64k' }));
   }
 });

@@ -1,8 +1,10 @@
 // The real program with a home whose folders are not what the engine's sandbox expects: a
-// file where the cache, configuration, data or runtime folder should be.
+// file where the cache, configuration, data or runtime folder should be, or a folder the user
+// may not use, as after a start with sudo that kept HOME.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, chownSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeWindow, launch, makeHome, windowsTitled } from './app.mjs';
 
@@ -46,7 +48,6 @@ describe('a file where another folder should be', { timeout: 180000 }, () => {
   for (const [folder, variable, shown] of [
     ['configuration folder', 'XDG_CONFIG_HOME', (path) => path],
     ['data folder', 'XDG_DATA_HOME', (path) => join(path, 'data', 'io.github.tarion2.Tarion2')],
-    ['runtime folder', 'XDG_RUNTIME_DIR', (path) => path],
   ]) {
     it(`(${variable}): fails to start with 101 and says which folder and why`, async () => {
       const home = makeHome();
@@ -62,4 +63,91 @@ describe('a file where another folder should be', { timeout: 180000 }, () => {
       }
     });
   }
+
+  it('(XDG_RUNTIME_DIR): starts without a runtime folder, as when none is set, and says so', async () => {
+    const home = makeHome();
+    const file = fileInstead(home);
+    const app = launch({ env: { ...home.env, XDG_RUNTIME_DIR: file } });
+    try {
+      await startsAndEnds(app);
+      assert.match(app.stderr, new RegExp(`the runtime folder ${file} cannot be used \\(it is not a folder\\); this run goes without one`));
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+});
+
+// Shows its window and page, and ends with 0 when the window is closed.
+async function startsAndEnds(app) {
+  const window = await app.waitForWindow('tarion2');
+  await app.waitForProbe('loaded');
+  closeWindow(window);
+  assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+}
+
+// Root may use any folder, so these run the program as an ordinary user: nobody.
+const NOBODY = { uid: 65534, gid: 65534, name: 'nobody' };
+const isRoot = process.getuid() === 0;
+
+// The program as `nobody` in `home`, which becomes theirs but for what `leave(home)` then
+// leaves to root, with a copy of the display's key they can read.
+function launchAsNobody(home, leave) {
+  const key = join(home.root, 'Xauthority');
+  writeFileSync(key, '');
+  execFileSync('xauth', ['-f', key, 'nmerge', '-'], { input: execFileSync('xauth', ['nlist', process.env.DISPLAY]) });
+  execFileSync('chown', ['-R', `${NOBODY.uid}:${NOBODY.gid}`, home.root]);
+  leave(home);
+  return launch({
+    env: { ...home.env, XAUTHORITY: key, G_MESSAGES_DEBUG: 'tarion2' },
+    command: (argv) => ['setpriv', `--reuid=${NOBODY.uid}`, `--regid=${NOBODY.gid}`, '--clear-groups', '--', ...argv],
+  });
+}
+
+// A folder of root's, as a start with sudo leaves it: only root may use it.
+function leftToRoot(path) {
+  mkdirSync(path, { recursive: true });
+  chownSync(path, 0, 0);
+  chmodSync(path, 0o700);
+}
+
+describe('a folder this user may not use', { timeout: 180000, skip: isRoot ? false : 'needs root, to run the program as another user' }, () => {
+  const dataFolder = (home) => join(home.env.XDG_DATA_HOME, 'io.github.tarion2.Tarion2');
+  const fix = (home) => `to fix it: sudo chown -R nobody: '${dataFolder(home)}'`;
+  for (const [what, leave, folder, reason] of [
+    ['the data folder, left to root by a start with sudo', (home) => leftToRoot(dataFolder(home)),
+     'data folder', (home) => `it belongs to root, and nobody may not write in it; ${fix(home)}`],
+    ['a folder in the data folder, left to root by a start with sudo after ordinary ones',
+     (home) => leftToRoot(join(dataFolder(home), 'mediakeys', 'v1')),
+     'data folder', (home) => `${join(dataFolder(home), 'mediakeys')} in it belongs to root; ${fix(home)}`],
+    ['the configuration folder', (home) => leftToRoot(home.env.XDG_CONFIG_HOME),
+     'configuration folder', (home) => `it belongs to root, and nobody may not read it; to fix it: sudo chown -R nobody: '${home.env.XDG_CONFIG_HOME}'`],
+  ]) {
+    it(`(${what}): fails to start with 101, before any window, naming the folder, its owner and the fix`, async () => {
+      const home = makeHome();
+      mkdirSync(dataFolder(home), { recursive: true });
+      const app = launchAsNobody(home, leave);
+      try {
+        assert.deepEqual(await app.exitWithin(), { code: 101, signal: null });
+        const shown = folder === 'data folder' ? dataFolder(home) : home.env.XDG_CONFIG_HOME;
+        assert.ok(app.stderr.includes(`running the application failed: the ${folder} ${shown} cannot be used: ${reason(home)}\n`), app.stderr);
+        assert.doesNotMatch(app.stdout, /window shown/);
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
+
+  it('(the runtime folder): starts without it, as when none is set, and says so', async () => {
+    const home = makeHome();
+    const app = launchAsNobody(home, () => leftToRoot(home.env.XDG_RUNTIME_DIR));
+    try {
+      await startsAndEnds(app);
+      assert.match(app.stderr, new RegExp(`the runtime folder ${home.env.XDG_RUNTIME_DIR} cannot be used \\(it belongs to root, and nobody may not write in it; .*\\); this run goes without one`));
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
 });

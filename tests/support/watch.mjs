@@ -14,7 +14,10 @@ export function watchOutput(child) {
     notify();
   });
   child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (chunk) => { stdout += chunk; });
+  child.stdout.on('data', (chunk) => {
+    stdout += chunk;
+    notify();
+  });
   // 'close' rather than 'exit': the last of stderr arrives after the exit.
   let closed = false;
   const exited = new Promise((resolve) => child.on('close', (code, signal) => {

@@ -6,10 +6,14 @@
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
 // with each one's buttons and where they are on the screen, when a notice goes away, each
 // open dialog with its filters, when it can take keys, what is typed into its location entry
-// and what it would open, and the title and text of every other dialog.
+// and what it would open, and the title and text of every other dialog. On SIGUSR2 it says
+// "answer N" from the main loop: a test sees that the window answers while the program waits
+// on something.
 #include <dlfcn.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -302,4 +306,9 @@ extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     g_type_class_ref(GTK_TYPE_WIDGET); // its signals exist once the class does
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_map, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, on_unmap, nullptr, nullptr);
+    g_unix_signal_add(SIGUSR2, +[](gpointer) -> gboolean {
+        static unsigned answers = 0;
+        report("answer " + std::to_string(++answers));
+        return G_SOURCE_CONTINUE;
+    }, nullptr);
 }

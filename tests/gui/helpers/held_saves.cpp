@@ -2,6 +2,8 @@
 // down its first bytes and then waits while the file named by TARION2_TEST_HOLD_SAVES exists,
 // as on a stalled disk. A test can so act while a save is surely being written, however fast the
 // machine writes.
+#include "fd_path.hpp"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -13,14 +15,8 @@
 namespace {
 
 bool is_part_file(int fd) {
-    char target[4096];
-    const auto link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-    if (length <= 0) {
-        return false;
-    }
-    const std::string_view path(target, static_cast<size_t>(length));
-    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const std::string path = fd_path(fd);
+    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
     return name.starts_with(".tarion2-") && name.ends_with(".part");
 }
 

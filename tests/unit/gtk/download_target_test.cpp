@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -15,87 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using tarion2::platform::gtk::DownloadFolder;
 using tarion2::platform::gtk::PartFile;
-
-TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedName) {
-    const struct {
-        const char* suggested;
-        const char* name;
-    } cases[] = {
-        {"game.sav", "game.sav"},
-        {"세이브 1.sav", "세이브 1.sav"},
-        {"../../.bashrc", ".bashrc"},
-        {"/etc/passwd", "passwd"},
-        {"folder/", "download"},
-        {"", "download"},
-        {".", "download"},
-        {"..", "download"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tarion2::platform::gtk::download_file_name(c.suggested), c.name) << c.suggested;
-    }
-}
-
-TEST(NumberedFileName, PutsTheNumberBeforeTheLastExtension) {
-    const struct {
-        const char* name;
-        unsigned number;
-        const char* numbered;
-    } cases[] = {
-        {"game.sav", 0, "game.sav"},
-        {"game.sav", 1, "game (1).sav"},
-        {"game.sav", 12, "game (12).sav"},
-        {"game (1).sav", 1, "game (1) (1).sav"},
-        {"archive.tar.gz", 2, "archive.tar (2).gz"},
-        {"README", 3, "README (3)"},
-        {".config", 1, ".config (1)"},
-        {".hidden.sav", 1, ".hidden (1).sav"},
-        {"name.", 1, "name (1)."},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tarion2::platform::gtk::numbered_file_name(c.name, c.number), c.numbered) << c.name << " " << c.number;
-    }
-}
-
-TEST(NumberedFileName, ShortensALongStemOnACharacterBoundaryKeepingNumberAndExtension) {
-    const std::string ascii(300, 'a');
-    const std::string korean = [] {
-        std::string text;
-        for (int i = 0; i < 100; ++i) {
-            text += "키";
-        }
-        return text;
-    }();
-    const struct {
-        std::string name;
-        unsigned number;
-        std::string ending;
-    } cases[] = {
-        {ascii + ".sav", 0, "a.sav"},
-        {ascii + ".sav", 1, "a (1).sav"},
-        {ascii + ".sav", 123, "a (123).sav"},
-        {korean + ".sav", 0, "키.sav"},
-        {korean + ".sav", 7, "키 (7).sav"},
-        {ascii, 2, "a (2)"},
-        {"short." + ascii, 1, "a (1)"}, // too long to be an extension
-    };
-    for (const auto& c : cases) {
-        const auto numbered = tarion2::platform::gtk::numbered_file_name(c.name, c.number);
-        EXPECT_LE(numbered.size(), 255u) << c.name;
-        EXPECT_GE(numbered.size(), 250u) << "shortened no more than needed: " << numbered;
-        EXPECT_TRUE(numbered.ends_with(c.ending)) << numbered;
-        EXPECT_EQ(numbered.substr(0, 10), c.name.substr(0, 10));
-    }
-    const std::string fits(251, 'b');
-    EXPECT_EQ(tarion2::platform::gtk::numbered_file_name(fits + ".sav", 0), fits + ".sav") << "255 bytes fit as they are";
-}
-
-TEST(NumberedFileName, MeasuresTheNameAsItIsStored) {
-    // Stored in an encoding of its own, the name takes twice the bytes.
-    const auto twice = [](std::string_view name) { return std::string(name) + std::string(name); };
-    const auto numbered = tarion2::platform::gtk::numbered_file_name(std::string(200, 'a') + ".sav", 1, twice);
-    EXPECT_LE(numbered.size(), 255u);
-    EXPECT_TRUE(numbered.ends_with(" (1).sav")) << numbered;
-}
 
 class PartFileTest : public testing::Test {
 protected:
@@ -173,7 +93,7 @@ TEST_F(PartFileTest, ALongNameIsShortenedEveryTime) {
     const std::string name = std::string(260, 'x') + ".sav";
     for (unsigned number = 0; number < 3; ++number) {
         const auto saved = save({{root_, false}}, name, "x");
-        EXPECT_EQ(saved.filename(), tarion2::platform::gtk::numbered_file_name(name, number));
+        EXPECT_EQ(saved.filename(), tarion2::numbered_file_name(name, number));
     }
 }
 
@@ -225,9 +145,43 @@ TEST_F(PartFileTest, PublishingFailsWhenThePartFileIsGone) {
 }
 
 TEST_F(PartFileTest, KeepsTheNameInsideTheFolder) {
-    const auto name = tarion2::platform::gtk::download_file_name("../escape.sav");
+    const auto name = tarion2::download_file_name("../escape.sav");
     EXPECT_EQ(save({{root_ / "Downloads", true}}, name, "x"), root_ / "Downloads" / "escape.sav");
     EXPECT_FALSE(fs::exists(root_ / "escape.sav"));
+}
+
+TEST_F(PartFileTest, PartFilesOfInterruptedSavesAreRemovedAndNothingElse) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        std::chrono::hours age;
+        bool removed;
+    } cases[] = {
+        {".tarion2-old00000.part", 25h, true},
+        {".tarion2-older000.part", 24h * 400, true},
+        {".tarion2-recent00.part", 23h, false}, // a save may still be writing it
+        {".tarion2-new00000.part", 0h, false},
+        {".tarion2-OLD00000.part", 25h, false}, // not a name this program gives
+        {"tarion2-old00000.part", 25h, false},
+        {".tarion2-old00000.part.sav", 25h, false},
+        {"game.sav", 25h, false},
+    };
+    for (const auto& c : cases) {
+        write(root_ / c.name, "x");
+        const auto when = fs::file_time_type::clock::now() - c.age;
+        fs::last_write_time(root_ / c.name, when);
+    }
+    // Named like one but no file of its own: a folder, a link to an old file.
+    fs::create_directories(root_ / ".tarion2-folder00.part");
+    fs::create_symlink(root_ / ".tarion2-old00000.part", root_ / ".tarion2-link0000.part");
+    fs::last_write_time(root_ / ".tarion2-folder00.part", fs::file_time_type::clock::now() - 48h);
+
+    EXPECT_EQ(tarion2::platform::gtk::remove_left_over_part_files(root_), 2u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(root_ / c.name), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(root_ / ".tarion2-folder00.part"));
+    EXPECT_TRUE(fs::is_symlink(root_ / ".tarion2-link0000.part"));
 }
 
 TEST(HasRoom, TellsWhetherTheFolderHasTheSpace) {

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "../../expected.hpp"
+#include "expected.hpp"
+#include "save_names.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarion2::platform::gtk {
+
+// Saves on a POSIX file system: where the naming rules of save_names.hpp meet the disk. Every
+// call here may wait on the disk (a stalled network share waits without end), so none is
+// made on the GTK main thread.
 
 // A folder a download may go to, in order of preference.
 struct DownloadFolder {
@@ -17,25 +21,8 @@ struct DownloadFolder {
     bool create_when_missing; // the home folder is used only as it is
 };
 
-// Turns a name as the page gives it (UTF-8) into the bytes stored on the disk.
-using NameEncoder = std::function<std::string(std::string_view utf8)>;
-
-// The longest file name (in bytes) the usual Linux file systems take.
-inline constexpr std::size_t longest_file_name = 255;
-
-// The file name a download is stored under: the last component of the suggested name, or
-// "download" when that leaves nothing usable.
-std::string download_file_name(std::string_view suggested);
-
-// `name` with a number before its extension: 0 gives the name itself, 1 gives
-// "name (1).sav", and so on. A leading dot starts no extension (".config (1)"). The stem is
-// shortened, a whole UTF-8 character at a time, until the encoded name fits `longest` bytes.
-std::string numbered_file_name(std::string_view name, unsigned number, const NameEncoder& encode = {},
-                               std::size_t longest = longest_file_name);
-
-// A download being written: a hidden ".tarion2-XXXXXXXX.part" file in the folder it will be
-// saved in, so a save appears under its own name complete or not at all. The file is removed
-// unless it is published.
+// A download being written: a hidden part file in the folder it will be saved in, so a save
+// appears under its own name complete or not at all. The file is removed unless it is published.
 class PartFile {
 public:
     // Creates the part file in the first of `folders` that takes it.
@@ -50,8 +37,10 @@ public:
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     [[nodiscard]] std::filesystem::path folder() const { return path_.parent_path(); }
 
-    // Gives the finished file the first free numbered form of `name` in its folder, never
-    // replacing anything there; the part file is gone afterwards.
+    // Flushes what was written to the disk, gives it the first free numbered form of `name`
+    // in its folder, never replacing anything there, and flushes the folder: after a power
+    // cut the save is there complete or not at all. The part file is gone afterwards, whatever
+    // the outcome.
     Expected<std::filesystem::path> publish(std::string_view name, const NameEncoder& encode = {});
 
     // Removes what was written.
@@ -61,6 +50,10 @@ private:
     explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
     std::filesystem::path path_; // empty once published or discarded
 };
+
+// Removes the user's own part files in `folder` that interrupted saves left there (see
+// part_file_left_over_after); returns how many.
+std::size_t remove_left_over_part_files(const std::filesystem::path& folder);
 
 // Whether `size` more bytes fit in the free space of `folder`; true when that cannot be told.
 bool has_room(const std::filesystem::path& folder, std::uint64_t size);

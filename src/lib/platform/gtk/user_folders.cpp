@@ -5,6 +5,8 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,27 +18,65 @@ namespace tarion2::platform::gtk {
 
 namespace {
 
-// Empty when `folder` can serve as one: a folder, or nothing yet (the engine creates what it
-// needs); else why not.
-std::string unusable_because(const std::filesystem::path& folder) {
+constexpr int read_write_search = R_OK | W_OK | X_OK;
+constexpr int read_search = R_OK | X_OK;
+
+std::string user_name(uid_t user) {
+    const passwd* entry = ::getpwuid(user);
+    return entry != nullptr ? entry->pw_name : "user " + std::to_string(user);
+}
+
+// How this user gets `folder` back for themselves.
+std::string how_to_fix(const std::filesystem::path& folder, uid_t owner) {
+    const auto self = ::geteuid();
+    return owner == self ? "chmod u+rwx '" + folder.string() + "'"
+                         : "sudo chown -R " + user_name(self) + ": '" + folder.string() + "'";
+}
+
+std::string not_usable_by_this_user(const std::filesystem::path& folder, uid_t owner, const char* what_it_needs) {
+    return "it belongs to " + user_name(owner) + ", and " + user_name(::geteuid()) + " may not " + what_it_needs +
+           " it; to fix it: " + how_to_fix(folder, owner);
+}
+
+// Empty when `folder` can serve as one: a folder this user may use as `access_mode` says, or
+// nothing yet (the engine creates what it needs); else why not.
+std::string unusable_because(const std::filesystem::path& folder, int access_mode) {
     GStatBuf status{};
     if (g_stat(folder.c_str(), &status) != 0) {
         return errno == ENOENT ? "" : std::strerror(errno);
     }
-    return S_ISDIR(status.st_mode) ? "" : "it is not a folder";
+    if (!S_ISDIR(status.st_mode)) {
+        return "it is not a folder";
+    }
+    if (::access(folder.c_str(), access_mode) != 0) {
+        return not_usable_by_this_user(folder, status.st_uid, access_mode == read_search ? "read" : "write in");
+    }
+    return "";
+}
+
+// Empty when every entry of the data folder is this user's, else what is not: a start with
+// sudo that kept HOME leaves the engine's files to root, and its sandbox then aborts.
+std::string foreign_entry_in(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        GStatBuf status{};
+        if (g_lstat(entry->path().c_str(), &status) == 0 && status.st_uid != ::geteuid()) {
+            return entry->path().string() + " in it belongs to " + user_name(status.st_uid) +
+                   "; to fix it: " + how_to_fix(folder, status.st_uid);
+        }
+    }
+    return "";
 }
 
 Error folder_error(const char* what, const std::filesystem::path& folder, const std::string& reason) {
     return Error{std::string("the ") + what + " " + folder.string() + " cannot be used: " + reason};
 }
 
-// The cache folder as GLib will find it, read before GLib keeps it for the whole run.
-std::filesystem::path cache_folder() {
-    const char* configured = g_getenv("XDG_CACHE_HOME");
-    if (configured != nullptr && *configured != '\0') {
-        return configured;
-    }
-    return std::filesystem::path(g_get_home_dir()) / ".cache";
+// A folder from the environment as GLib will find it, read before GLib keeps it for the run.
+std::filesystem::path configured_folder(const char* variable, const std::filesystem::path& otherwise) {
+    const char* configured = g_getenv(variable);
+    return configured != nullptr && *configured != '\0' ? std::filesystem::path(configured) : otherwise;
 }
 
 // A disposable cache is as good as the user's for one run.
@@ -57,25 +97,34 @@ Expected<std::filesystem::path> replace_cache_folder(const std::filesystem::path
 
 Expected<UserFolders> UserFolders::prepare() {
     UserFolders folders({}, {}); // removes a temporary cache again when a later check fails
-    const auto cache = cache_folder();
-    if (const auto reason = unusable_because(cache); !reason.empty()) {
+    const std::filesystem::path home = g_get_home_dir();
+    const auto cache = configured_folder("XDG_CACHE_HOME", home / ".cache");
+    if (const auto reason = unusable_because(cache, read_write_search); !reason.empty()) {
         auto replaced = replace_cache_folder(cache, reason);
         if (!replaced) {
             return replaced.error();
         }
         folders.temporary_cache_ = std::move(replaced).value();
     }
-    // Read after the cache folder is settled: without XDG_RUNTIME_DIR the runtime folder is the cache.
-    for (const auto& [what, folder] : {std::pair{"configuration folder", g_get_user_config_dir()},
-                                       std::pair{"runtime folder", g_get_user_runtime_dir()}}) {
-        if (const auto reason = unusable_because(folder); !reason.empty()) {
-            return folder_error(what, folder, reason);
+    // Without one, GLib and the engine use the cache folder, settled above.
+    if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        if (const auto reason = unusable_because(runtime, read_write_search); !reason.empty()) {
+            g_warning("the runtime folder %s cannot be used (%s); this run goes without one", runtime, reason.c_str());
+            g_unsetenv("XDG_RUNTIME_DIR");
         }
+    }
+    if (const auto reason = unusable_because(g_get_user_config_dir(), read_search); !reason.empty()) {
+        return folder_error("configuration folder", g_get_user_config_dir(), reason);
     }
     // The engine carries on silently without its data folder, so the program makes sure of it.
     folders.data_folder_ = std::filesystem::path(g_get_user_data_dir()) / std::string(identity::app_id);
     if (g_mkdir_with_parents(folders.data_folder_.c_str(), 0700) != 0) {
         return folder_error("data folder", folders.data_folder_, std::strerror(errno));
+    }
+    for (const auto& reason : {unusable_because(folders.data_folder_, read_write_search), foreign_entry_in(folders.data_folder_)}) {
+        if (!reason.empty()) {
+            return folder_error("data folder", folders.data_folder_, reason);
+        }
     }
     return folders;
 }

@@ -10,9 +10,11 @@ namespace tarion2::platform::gtk {
 // the sandbox aborts the engine when a path it maps runs through a file.
 class UserFolders {
 public:
-    // Checks the cache, configuration, data and runtime folders and creates the program's data
-    // folder. An unusable cache folder is replaced for this run by a temporary one (with a
-    // warning); any other unusable folder is an error that says which and why.
+    // Checks the cache, runtime, configuration and data folders, each for its kind and for
+    // what this user may do in it, and creates the program's data folder. An unusable cache
+    // folder is replaced for this run by a temporary one and an unusable runtime folder is
+    // gone without, as when none is set (each with a warning); an unusable configuration or
+    // data folder is an error that says which, whose it is and how to fix it.
     static Expected<UserFolders> prepare();
 
     UserFolders(UserFolders&& other) noexcept;

@@ -2,6 +2,7 @@
 
 #include "../download_target.hpp"
 #include "../gobject_ptr.hpp"
+#include "../in_background.hpp"
 #include "saves_on_close.hpp"
 
 #include <cstdint>
@@ -9,43 +10,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarion2::platform::gtk::webkit {
 
 namespace {
 
 constexpr const char* no_space_reason = "저장할 공간이 부족합니다";
+constexpr const char* engine_stopped_reason = "웹 엔진이 저장을 끝내지 못하고 멈췄습니다";
+constexpr const char* abandoned_reason = "창을 닫은 뒤 1분 안에 끝나지 않았습니다";
 
-// What one download needs to remember between its signals. It is written to a part file and
-// gets its name only once complete.
-struct Transfer {
-    Transfer(Notice* shown_in, std::weak_ptr<SavesOnClose> kept_by) : notice(shown_in), saves(std::move(kept_by)) {}
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
+using DownloadRef = GObjectPtr<WebKitDownload>;
 
-    Notice* notice;                    // the window's, like `saves`
-    std::weak_ptr<SavesOnClose> saves; // gone with the window
-    unsigned save = 0;
-    std::string name;              // as suggested, for the notices
-    std::optional<PartFile> part;  // once there is one
-    std::uint64_t expected_size = 0;
-    std::string failure;           // our own reason, when we cancelled the download
-    bool ended = false;
+DownloadRef hold(WebKitDownload* download) {
+    return DownloadRef(WEBKIT_DOWNLOAD(g_object_ref(download)));
+}
 
-    ~Transfer() { end(); }
-
-    // Whether the signals still concern anyone: not once it ended or the window is gone.
-    [[nodiscard]] bool open() const { return !ended && !saves.expired(); }
-
-    void end() {
-        if (!ended) {
-            ended = true;
-            if (const auto kept = saves.lock()) {
-                kept->end(save);
-            }
-        }
+// Removes a part file without the main thread waiting on its disk.
+void discard_in_background(std::optional<PartFile>& part) {
+    if (part) {
+        in_background(
+            [removed = std::move(*part)]() mutable {
+                const auto path = removed.path();
+                removed.discard();
+                g_debug("removed %s", path.c_str());
+            },
+            [] {});
+        part.reset();
     }
-};
+}
 
 // The configured Downloads folder, or the usual one when none is configured; both are
 // created when missing. The home folder itself is the last resort.
@@ -69,70 +63,167 @@ std::uint64_t expected_size(WebKitDownload* download) {
     return response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
 }
 
-void refuse(WebKitDownload* download, Transfer& transfer, std::string reason) {
-    transfer.failure = std::move(reason);
-    webkit_download_cancel(download);
+// Off the main thread: the part file a save of `size` bytes is written to, in the first
+// folder that takes it and has the room; part files of interrupted saves there are removed.
+Expected<PartFile> prepare_part_file(const std::vector<DownloadFolder>& folders, std::uint64_t size) {
+    auto part = PartFile::create(folders);
+    if (!part) {
+        return part;
+    }
+    const auto folder = part.value().folder();
+    if (const auto removed = remove_left_over_part_files(folder); removed > 0) {
+        g_debug("removed %zu part file(s) of interrupted saves from %s", removed, folder.c_str());
+    }
+    if (!has_room(folder, size)) {
+        return Error{no_space_reason}; // the part file goes with `part`
+    }
+    return part;
 }
 
+// One download from the page, from the engine's first question to the notice that tells how
+// it went. It lives as long as the engine's download object, which every step off the main
+// thread holds until its result is back.
+struct Transfer {
+    enum class Stage { preparing, writing, settling, ended };
+
+    Transfer(Notice* shown_in, std::weak_ptr<SavesOnClose> kept_by) : notice(shown_in), saves(std::move(kept_by)) {}
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    Notice* notice;                    // the window's, like `saves`
+    std::weak_ptr<SavesOnClose> saves; // gone with the window
+    unsigned save = 0;
+    std::string name;                  // as suggested, for the notices
+    std::uint64_t expected_size = 0;
+    std::optional<PartFile> part;      // while the engine writes it
+    std::string refusal;               // our own reason, when we cancelled the download
+    Stage stage = Stage::preparing;
+
+    // The engine let the download go without saying how it ended: its network process died.
+    ~Transfer() {
+        if (stage != Stage::ended) {
+            report(Error{refusal.empty() ? engine_stopped_reason : refusal});
+        }
+        discard_in_background(part);
+    }
+
+    // Tells the user how the save went, once, and lets a closing window go or brings it back.
+    void report(const Expected<std::filesystem::path>& outcome) {
+        const bool already_reported = stage == Stage::ended;
+        stage = Stage::ended;
+        const auto kept = saves.lock();
+        if (outcome) {
+            g_debug("download %s saved as %s", name.c_str(), outcome.value().c_str());
+        } else {
+            g_warning("download of %s failed: %s", name.c_str(), outcome.error().message.c_str());
+        }
+        if (!kept) {
+            return; // the window is gone
+        }
+        if (outcome) {
+            notice->show_saved(outcome.value().string()); // also after it was given up on: the truth
+        } else if (!already_reported) {
+            notice->show_failed(name, outcome.error().message);
+        }
+        if (!already_reported) {
+            kept->end(save, outcome.has_value());
+        }
+    }
+
+    void abandon(WebKitDownload* download) {
+        const auto abandoned_stage = stage;
+        report(Error{abandoned_reason});
+        if (abandoned_stage != Stage::settling) {
+            webkit_download_cancel(download);
+        }
+        discard_in_background(part);
+    }
+
+    void part_prepared(WebKitDownload* download, Expected<PartFile> prepared) {
+        if (stage != Stage::preparing || saves.expired()) {
+            if (prepared) {
+                std::optional<PartFile> late(std::move(prepared).value()); // the save was given up meanwhile
+                discard_in_background(late);
+            }
+            return;
+        }
+        if (!prepared) {
+            refuse(download, prepared.error().message);
+            return;
+        }
+        part = std::move(prepared).value();
+        const GCharPtr uri(g_filename_to_uri(part->path().c_str(), nullptr, nullptr));
+        if (!uri) {
+            refuse(download, "cannot address " + part->path().string());
+            return;
+        }
+        stage = Stage::writing;
+        webkit_download_set_allow_overwrite(download, TRUE); // the part file is ours
+        webkit_download_set_destination(download, uri.get());
+        g_debug("download %s is written to %s", name.c_str(), part->path().c_str());
+    }
+
+    // The engine reports the cancellation as a failure, with this reason then.
+    void refuse(WebKitDownload* download, std::string reason) {
+        refusal = std::move(reason);
+        discard_in_background(part);
+        webkit_download_cancel(download);
+    }
+};
+
+Transfer& transfer_of(gpointer transfer_pointer) {
+    return *static_cast<Transfer*>(transfer_pointer);
+}
+
+// Answered once the part file exists, off the main thread, so a stalled disk stalls only the save.
 gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer transfer_pointer) {
-    auto& transfer = *static_cast<Transfer*>(transfer_pointer);
+    auto& transfer = transfer_of(transfer_pointer);
     transfer.name = suggested;
     transfer.expected_size = expected_size(download);
-    auto part = PartFile::create(download_folders());
-    if (!part) {
-        refuse(download, transfer, part.error().message);
-        return TRUE;
-    }
-    if (!has_room(part.value().folder(), transfer.expected_size)) {
-        refuse(download, transfer, no_space_reason);
-        return TRUE;
-    }
-    transfer.part = std::move(part).value();
-    const GCharPtr uri(g_filename_to_uri(transfer.part->path().c_str(), nullptr, nullptr));
-    if (!uri) {
-        refuse(download, transfer, "cannot address " + transfer.part->path().string());
-        return TRUE;
-    }
-    webkit_download_set_allow_overwrite(download, TRUE); // the part file is ours
-    webkit_download_set_destination(download, uri.get());
-    g_debug("download %s is written to %s", suggested, transfer.part->path().c_str());
+    g_debug("download %s: preparing its part file", suggested);
+    in_background([folders = download_folders(), size = transfer.expected_size] { return prepare_part_file(folders, size); },
+                  [&transfer, kept = hold(download)](Expected<PartFile> prepared) {
+                      transfer.part_prepared(kept.get(), std::move(prepared));
+                  });
     return TRUE;
 }
 
-void failed(WebKitDownload*, GError* error, gpointer transfer_pointer) {
-    auto& transfer = *static_cast<Transfer*>(transfer_pointer);
-    if (!transfer.open()) {
+void failed(WebKitDownload* download, GError* error, gpointer transfer_pointer) {
+    auto& transfer = transfer_of(transfer_pointer);
+    if (transfer.stage == Transfer::Stage::ended || transfer.stage == Transfer::Stage::settling) {
         return;
     }
-    std::string reason = transfer.failure.empty() ? error->message : transfer.failure;
-    if (transfer.part) {
-        const auto folder = transfer.part->folder();
-        transfer.part->discard();
-        // The engine reports a full disk as a cancelled load.
-        if (transfer.failure.empty() && !has_room(folder, transfer.expected_size)) {
-            reason = no_space_reason;
-        }
+    std::string reason = transfer.refusal.empty() ? error->message : transfer.refusal;
+    transfer.stage = Transfer::Stage::settling;
+    if (!transfer.part || !transfer.refusal.empty()) {
+        discard_in_background(transfer.part);
+        transfer.report(Error{std::move(reason)});
+        return;
     }
-    g_warning("download of %s failed: %s", transfer.name.c_str(), reason.c_str());
-    transfer.notice->show_failed(transfer.name, reason);
-    transfer.end();
+    // The engine reports a full disk as a cancelled load.
+    in_background(
+        [removed = std::move(*transfer.part), size = transfer.expected_size]() mutable {
+            const auto folder = removed.folder();
+            removed.discard();
+            return has_room(folder, size);
+        },
+        [&transfer, reason = std::move(reason), kept = hold(download)](bool room) {
+            transfer.report(Error{room ? reason : no_space_reason});
+        });
+    transfer.part.reset();
 }
 
-void finished(WebKitDownload*, gpointer transfer_pointer) {
-    auto& transfer = *static_cast<Transfer*>(transfer_pointer);
-    if (!transfer.open()) {
-        return; // failed, or abandoned when the window closed
+void finished(WebKitDownload* download, gpointer transfer_pointer) {
+    auto& transfer = transfer_of(transfer_pointer);
+    if (transfer.stage != Transfer::Stage::writing) {
+        return; // failed, or given up on
     }
-    const auto saved = transfer.part->publish(download_file_name(transfer.name), name_on_disk);
-    if (saved) {
-        g_debug("download %s saved as %s", transfer.name.c_str(), saved.value().c_str());
-        transfer.notice->show_saved(saved.value().string());
-    } else {
-        transfer.part->discard();
-        g_warning("download of %s failed: %s", transfer.name.c_str(), saved.error().message.c_str());
-        transfer.notice->show_failed(transfer.name, saved.error().message);
-    }
-    transfer.end();
+    transfer.stage = Transfer::Stage::settling;
+    in_background([written = std::move(*transfer.part), name = download_file_name(transfer.name)]() mutable {
+                      return written.publish(name, name_on_disk);
+                  },
+                  [&transfer, kept = hold(download)](Expected<std::filesystem::path> saved) { transfer.report(saved); });
+    transfer.part.reset();
 }
 
 struct Handlers {
@@ -144,13 +235,7 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer hand
     const auto& handlers = *static_cast<const Handlers*>(handlers_pointer);
     auto owned = std::make_unique<Transfer>(handlers.notice, handlers.saves);
     Transfer* transfer = owned.get();
-    transfer->save = handlers.saves->begin([transfer, download] {
-        transfer->ended = true;
-        if (transfer->part) {
-            transfer->part->discard();
-        }
-        webkit_download_cancel(download);
-    });
+    transfer->save = handlers.saves->begin([transfer, download] { transfer->abandon(download); });
     keep_with(download, "tarion2-transfer", std::move(owned));
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), transfer);
     g_signal_connect(download, "failed", G_CALLBACK(failed), transfer);

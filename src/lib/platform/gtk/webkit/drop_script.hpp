@@ -2,12 +2,16 @@
 
 namespace tarion2::platform::gtk::webkit {
 
+// The type the drop script's file input accepts, and nothing else does.
+inline constexpr const char* drop_input_type = "application/x-tarion2-drop";
+
 // The body of an async function, run in a script world of its own, that plays a file drag
 // from outside to the page as the page's own drag events at the pointer, so the page's
 // handlers decide what happens. Arguments: `step` ("over", "leave" or "drop"), `x` and `y`
-// in the view's coordinates, and for a drop `files`: how many local files it carries. The
-// files come as the engine's own file objects, read only when the page reads them: a file
-// input of this world is clicked, and the host answers its chooser with the dropped files.
+// in the view's coordinates, and for a drop `files`: how many local files it carries, and
+// `inputType`: drop_input_type. The files come as the engine's own file objects, read only
+// when the page reads them: a file input of this world, accepting only that type, is
+// clicked, and the host answers its chooser with the dropped files.
 // Returns whether the page cancelled the event, i.e. accepts the drag or took the drop.
 inline constexpr const char* drop_script = R"js(
 const drag = globalThis.tarion2Drag ??= { target: null };
@@ -40,6 +44,7 @@ function droppedFiles() {
   const input = document.createElement('input');
   input.type = 'file';
   input.multiple = true;
+  input.accept = inputType; // how the host tells this input from the page's own
   const chosen = new Promise((resolve) => {
     input.addEventListener('change', () => resolve([...input.files]), { once: true });
     input.addEventListener('cancel', () => resolve([]), { once: true });

@@ -28,9 +28,12 @@ void free_file_names(GSList* names) {
     g_slist_free_full(names, g_free);
 }
 
+constexpr const char* shown_dialog_key = "tarion2-open-dialog";
+
 void answer(GtkNativeDialog* dialog, gint response, gpointer request_pointer) {
     GObjectPtr<GtkNativeDialog> owned_dialog(dialog); // the reference from _new
     GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(request_pointer));
+    g_object_set_data(G_OBJECT(gtk_native_dialog_get_transient_for(dialog)), shown_dialog_key, nullptr);
     if (response != GTK_RESPONSE_ACCEPT) {
         webkit_file_chooser_request_cancel(request.get());
         return;
@@ -51,6 +54,7 @@ gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpo
                                          webkit_file_chooser_request_get_select_multiple(request));
     add_filters(GTK_FILE_CHOOSER(dialog));
     g_signal_connect(dialog, "response", G_CALLBACK(answer), g_object_ref(request));
+    g_object_set_data(G_OBJECT(window), shown_dialog_key, dialog);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     return TRUE;
 }
@@ -68,6 +72,10 @@ void give_files(WebKitFileChooserRequest* request, const std::vector<std::string
     }
     arguments.push_back(nullptr);
     webkit_file_chooser_request_select_files(request, arguments.data());
+}
+
+bool open_dialog_shown(GtkWindow* window) {
+    return g_object_get_data(G_OBJECT(window), shown_dialog_key) != nullptr;
 }
 
 void handle_file_choosers(const WebViewParts& parts) {

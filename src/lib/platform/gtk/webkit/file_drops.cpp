@@ -18,7 +18,9 @@ constexpr const char* drop_world = "tarion2-drops";
 
 struct DropState {
     WebKitWebView* view;
+    GtkWindow* window;
     guint pending_leave = 0; // GTK reports a leave just before every drop, so leaves wait a turn
+    bool refusing = false;   // the drag over the window is refused: the open dialog is shown
     // The files of the drop being passed to the page, for the chooser its script opens.
     std::vector<std::string> dropped;
 
@@ -53,6 +55,7 @@ GVariant* step_arguments(const char* step, int x, int y, std::size_t files = 0) 
     g_variant_builder_add(&builder, "{sv}", "x", g_variant_new_int32(x));
     g_variant_builder_add(&builder, "{sv}", "y", g_variant_new_int32(y));
     g_variant_builder_add(&builder, "{sv}", "files", g_variant_new_uint32(static_cast<guint32>(files)));
+    g_variant_builder_add(&builder, "{sv}", "inputType", g_variant_new_string(drop_input_type));
     return g_variant_builder_end(&builder);
 }
 
@@ -82,11 +85,22 @@ GdkDragAction accepted_action(GdkDragContext* context) {
                                                                           : gdk_drag_context_get_suggested_action(context);
 }
 
-gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state) {
+gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return FALSE;
     }
-    static_cast<DropState*>(state)->cancel_pending_leave();
+    auto* state = static_cast<DropState*>(state_pointer);
+    state->cancel_pending_leave();
+    // The open dialog is modal, and the engine would not hand the page the dropped files while
+    // it is shown: the window takes no drop meanwhile.
+    if (open_dialog_shown(state->window)) {
+        if (!std::exchange(state->refusing, true)) {
+            g_debug("a drag while the open dialog is shown is refused");
+        }
+        gdk_drag_status(context, GdkDragAction(0), time);
+        return TRUE;
+    }
+    state->refusing = false;
     // The source waits for this answer before it reports the next position.
     run_step(WEBKIT_WEB_VIEW(view), step_arguments("over", x, y),
              [context = GObjectPtr<GdkDragContext>(GDK_DRAG_CONTEXT(g_object_ref(context))), time](bool accepted) {
@@ -102,6 +116,9 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     g_signal_stop_emission_by_name(view, "drag-leave");
     auto* state = static_cast<DropState*>(state_pointer);
     state->cancel_pending_leave();
+    if (std::exchange(state->refusing, false)) {
+        return; // the page never saw the drag
+    }
     state->pending_leave = g_idle_add(+[](gpointer left) {
         auto* leaving = static_cast<DropState*>(left);
         leaving->pending_leave = 0;
@@ -110,11 +127,16 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     }, state);
 }
 
-gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer state) {
+gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return FALSE;
     }
-    static_cast<DropState*>(state)->cancel_pending_leave();
+    auto* state = static_cast<DropState*>(state_pointer);
+    state->cancel_pending_leave();
+    if (open_dialog_shown(state->window)) {
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return TRUE;
+    }
     // GTK hands the drop's position on with the data.
     gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
     return TRUE;
@@ -146,14 +168,19 @@ void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y
     });
 }
 
+bool is_drop_input(WebKitFileChooserRequest* request) {
+    const gchar* const* types = webkit_file_chooser_request_get_mime_types(request);
+    return types != nullptr && g_strv_contains(types, drop_input_type);
+}
+
 // The drop script's file input asks for the dropped files: they are given at once, with no
-// dialog, the way a chosen file is given to the page.
+// dialog, the way a chosen file is given to the page. Any other input is the page's own and
+// gets the open dialog, whatever a drop left behind.
 gboolean give_dropped_files(WebKitWebView*, WebKitFileChooserRequest* request, gpointer state_pointer) {
-    auto* state = static_cast<DropState*>(state_pointer);
-    if (state->dropped.empty()) {
-        return FALSE; // the page's own input: the open dialog
+    if (!is_drop_input(request)) {
+        return FALSE;
     }
-    give_files(request, std::exchange(state->dropped, {}));
+    give_files(request, std::exchange(static_cast<DropState*>(state_pointer)->dropped, {}));
     return TRUE;
 }
 
@@ -178,7 +205,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 } // namespace
 
 void handle_file_drops(const WebViewParts& parts) {
-    auto* state = keep_with(parts.view, "tarion2-drop-state", std::make_unique<DropState>(parts.view));
+    auto* state = keep_with(parts.view, "tarion2-drop-state", std::make_unique<DropState>(parts.view, parts.window));
     g_signal_connect(parts.view, "drag-motion", G_CALLBACK(drag_motion), state);
     g_signal_connect(parts.view, "drag-leave", G_CALLBACK(drag_leave), state);
     g_signal_connect(parts.view, "drag-drop", G_CALLBACK(drag_drop), state);

@@ -6,13 +6,13 @@
 
 namespace tarion2::platform::gtk::webkit {
 
-// The window's notice area: a small notice over the top of the page that tells where a
-// download went, that it failed, or what became of the page itself. It takes no space from
-// the page, can be closed and, unless it must stay, goes away by itself.
+// The window's notice area: small notices over the top of the page that tell where a
+// download went, that it failed, or what became of the page itself. They take no space from
+// the page and stack, newest at the bottom, so one never hides another: a failure stays
+// until it is closed, and a saved file's notice goes away by itself.
 class Notice {
 public:
     explicit Notice(const WebViewParts& parts);
-    ~Notice();
     Notice(const Notice&) = delete;
     Notice& operator=(const Notice&) = delete;
 
@@ -22,17 +22,9 @@ public:
     void show_problem(const std::string& text);
 
 private:
-    void show(const std::string& text, bool failed, bool stays = false);
-    void hide();
-    void cancel_hide_timer();
-    void open_folder();
+    void show(const std::string& text, bool failed, const std::string& folder = {});
 
-    GtkWindow* window_;
-    GtkWidget* frame_;
-    GtkWidget* label_;
-    GtkWidget* open_button_;
-    std::string folder_;
-    guint hide_timer_ = 0;
+    GtkWidget* stack_; // the notices shown
 };
 
 } // namespace tarion2::platform::gtk::webkit

@@ -11,9 +11,7 @@ SavesOnClose::SavesOnClose(GtkWindow* window) : window_(window) {
 }
 
 SavesOnClose::~SavesOnClose() {
-    if (bound_timer_ != 0) {
-        g_source_remove(bound_timer_);
-    }
+    stop_bound_timer();
 }
 
 unsigned SavesOnClose::begin(std::function<void()> abandon) {
@@ -21,9 +19,14 @@ unsigned SavesOnClose::begin(std::function<void()> abandon) {
     return next_++;
 }
 
-void SavesOnClose::end(unsigned save) {
+void SavesOnClose::end(unsigned save, bool saved) {
     running_.erase(save);
-    if (closing_ && running_.empty()) {
+    if (!closing_) {
+        return;
+    }
+    if (!saved) {
+        reopen();
+    } else if (running_.empty()) {
         close_now();
     }
 }
@@ -37,32 +40,46 @@ bool SavesOnClose::close_requested() {
     closing_ = true;
     gtk_widget_hide(GTK_WIDGET(window_));
     bound_timer_ = g_timeout_add_seconds(bound_seconds, +[](gpointer self) {
-        auto* saves = static_cast<SavesOnClose*>(self);
-        saves->bound_timer_ = 0;
-        g_warning("%zu save(s) did not end within %u s of closing; abandoned", saves->running_.size(), bound_seconds);
-        for (auto& [save, abandon] : std::exchange(saves->running_, {})) {
-            abandon();
-        }
-        saves->close_now();
+        static_cast<SavesOnClose*>(self)->bound_timer_ = 0;
+        static_cast<SavesOnClose*>(self)->abandon_running();
         return G_SOURCE_REMOVE;
     }, this);
     return true;
 }
 
-void SavesOnClose::close_now() {
+void SavesOnClose::abandon_running() {
+    g_warning("%zu save(s) did not end within %u s of closing the window; abandoned", running_.size(), bound_seconds);
+    for (auto& [save, abandon] : std::exchange(running_, {})) {
+        abandon();
+    }
+    reopen();
+}
+
+void SavesOnClose::reopen() {
     if (!closing_) {
         return;
     }
+    g_debug("a save failed after the window was closed; it is shown again");
     closing_ = false;
-    if (bound_timer_ != 0) {
-        g_source_remove(bound_timer_);
-        bound_timer_ = 0;
-    }
+    stop_bound_timer();
+    gtk_window_present(window_);
+}
+
+void SavesOnClose::close_now() {
+    closing_ = false;
+    stop_bound_timer();
     // Destroying the window deletes this object: first leave the handler that called us.
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer window) {
         gtk_widget_destroy(GTK_WIDGET(window));
         return G_SOURCE_REMOVE;
     }, g_object_ref(window_), g_object_unref);
+}
+
+void SavesOnClose::stop_bound_timer() {
+    if (bound_timer_ != 0) {
+        g_source_remove(bound_timer_);
+        bound_timer_ = 0;
+    }
 }
 
 } // namespace tarion2::platform::gtk::webkit

@@ -8,8 +8,9 @@
 namespace tarion2::platform::gtk::webkit {
 
 // Closing the window while a save is being written hides the window and lets the save finish
-// before the window goes (and with it the process), for at most `bound_seconds`; past that the
-// saves still running are abandoned and leave nothing under their names.
+// before the window goes (and with it the process). A save that fails meanwhile, or is still
+// running after `bound_seconds`, brings the window back: the page still holds the edits, so
+// the player sees why and can save again; closing it then ends the program.
 class SavesOnClose {
 public:
     static constexpr guint bound_seconds = 60;
@@ -19,13 +20,17 @@ public:
     SavesOnClose(const SavesOnClose&) = delete;
     SavesOnClose& operator=(const SavesOnClose&) = delete;
 
-    // A save starts; `abandon` is called if it is still running when the bound is reached.
+    // A save starts; `abandon` is called if it is still running when the bound is reached,
+    // and reports it failed.
     unsigned begin(std::function<void()> abandon);
-    void end(unsigned save);
+    void end(unsigned save, bool saved);
 
 private:
     bool close_requested();
+    void abandon_running();
+    void reopen();
     void close_now();
+    void stop_bound_timer();
 
     GtkWindow* window_;
     std::map<unsigned, std::function<void()>> running_;

@@ -1,0 +1,117 @@
+// Saves on the file systems players' Downloads folders live on, each made by the test on an
+// image file and mounted in a private mount namespace the program runs in: exFAT and FAT32
+// (USB sticks, partitions shared with Windows), ext4 on a disk whose power the test cuts,
+// and a network share whose server stops answering. And the order in which a save is made
+// durable, as the program calls it.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
+import {
+  PART_FILE, SAVED, cannotMount, content, filesOnImage, listing, powerCutDiskEnv, whileSaving,
+} from './saving.mjs';
+
+const SIZE = 300 << 10;
+
+describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMount }, () => {
+  // Neither takes a rename that must not replace, nor a second link; FAT32 through fusefat
+  // reports no size at all.
+  for (const [disk, reportsNoSize] of [['exfat', false], ['fat32', true]]) {
+    it(`(${disk}) two saves of one name give "game.sav" and "game (1).sav", byte-exact, with no part file left`, () =>
+      whileSaving([['game.sav', SIZE], ['game.sav', SIZE + 4096]], async (app, home) => {
+        const notices = await app.waitForProbe('notice', 2, 60000);
+        assert.ok(notices.every((text) => SAVED.test(text)), notices.join('\n'));
+        const downloads = join(`/proc/${app.child.pid}/root`, home.downloads);
+        const blocks = execFileSync('stat', ['-f', '-c', '%b', downloads], { encoding: 'utf8' }).trim();
+        assert.equal(blocks === '0', reportsNoSize, `${blocks} blocks reported`);
+        closeWindow(await app.waitForWindow('tarion2'));
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+        const left = join(home.work, 'left');
+        assert.deepEqual(listing(left), ['game (1).sav', 'game.sav']);
+        // The two saves race; each name holds one of them whole.
+        const sizes = listing(left).map((name) => readFileSync(join(left, name)).length).sort();
+        assert.deepEqual(sizes, [SIZE, SIZE + 4096]);
+        for (const name of listing(left)) {
+          const saved = readFileSync(join(left, name));
+          assert.ok(saved.equals(content(saved.length)), `${name} byte-exact`);
+        }
+      }, { disk }));
+  }
+});
+
+describe('a save the player was told of', { timeout: 180000 }, () => {
+  it('is flushed to the disk before it takes its name, and its folder after', () =>
+    whileSaving([['game.sav', SIZE]], async (app, home) => {
+      await app.waitForProbe('notice');
+      const saved = join(home.downloads, 'game.sav');
+      const calls = home.fileCalls().filter((call) => call.includes(home.downloads));
+      const named = calls.findIndex((call) => call.startsWith('rename ') && call.endsWith(` ${saved}`));
+      assert.ok(named >= 0, calls.join('\n'));
+      const part = calls[named].split(' ')[1];
+      assert.match(part.slice(home.downloads.length + 1), PART_FILE);
+      const flushed = calls.findIndex((call) => /^f(data)?sync /.test(call) && call.endsWith(` ${part}`));
+      assert.ok(flushed >= 0 && flushed < named, `the part file flushed before the rename:\n${calls.join('\n')}`);
+      assert.ok(calls.slice(named + 1).includes(`fsync ${home.downloads}`), `the folder flushed after it:\n${calls.join('\n')}`);
+    }, { fileCalls: true }));
+
+  it('is there complete after a power cut right after the notice', { skip: cannotMount }, () =>
+    whileSaving([['game.sav', SIZE]], async (app, home) => {
+      const [notice] = await app.waitForProbe('notice', 1, 60000);
+      assert.match(notice, SAVED);
+      const [disk] = engineProcesses(app.child.pid, 'tarion2-power-cut-disk');
+      process.kill(disk, 'SIGUSR1');
+      const log = join(home.work, 'driver.log');
+      await waitFor(() => readFileSync(log, 'utf8').includes('power-cut-disk: power cut'), 'the power cut');
+      closeWindow(await app.waitForWindow('tarion2'));
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      // What the disk held when the power went, as the machine finds it when it starts again.
+      const after = filesOnImage(join(home.work, 'disk.img'), join(home.work, 'after-power-cut'));
+      assert.deepEqual(listing(after), ['game.sav']);
+      assert.ok(readFileSync(join(after, 'game.sav')).equals(content(SIZE)), 'complete');
+    }, { disk: 'ext4-power-cut', env: powerCutDiskEnv }));
+});
+
+describe('a network share whose server stops answering', { timeout: 240000, skip: cannotMount }, () => {
+  it('holds up the save but never the window, which hides when closed and the save completes once the server is back', () =>
+    whileSaving([['game.sav', SIZE]], async (app, home) => {
+      const window = await app.waitForWindow('tarion2');
+      await app.until(() => app.stdout.includes('download game.sav: preparing its part file'), 'the save starting');
+      // The program's main loop answers while the save waits on the share.
+      const [program] = engineProcesses(app.child.pid, 'tarion2');
+      for (let ping = 1; ping <= 2; ping++) {
+        process.kill(program, 'SIGUSR2');
+        await app.waitForProbe('answer', ping);
+      }
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save waits');
+      assert.equal(app.child.exitCode, null, 'still running while the share stalls');
+      assert.deepEqual(listing(join(home.work, 'served')), [], 'nothing written yet');
+
+      const [server] = engineProcesses(app.child.pid, 'gesftpserver');
+      process.kill(server, 'SIGCONT');
+      assert.deepEqual(await app.exitWithin(60000), { code: 0, signal: null });
+      const served = join(home.work, 'served');
+      assert.deepEqual(listing(served), ['game.sav']);
+      assert.ok(readFileSync(join(served, 'game.sav')).equals(content(SIZE)));
+    }, { disk: 'sftp-stalled' }));
+
+  it('brings the closed window back with the failure when the save is still waiting a minute later', () =>
+    whileSaving([['game.sav', SIZE]], async (app, home) => {
+      const window = await app.waitForWindow('tarion2');
+      await app.until(() => app.stdout.includes('download game.sav: preparing its part file'), 'the save starting');
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save waits');
+      const shown = await app.waitForWindow('tarion2', 90000);
+      await app.until(() => app.probeLines('notice').includes('파일을 저장하지 못했습니다: game.sav (창을 닫은 뒤 1분 안에 끝나지 않았습니다)'),
+                      'the failure in the notice');
+      // Back, the share takes the part file the save had asked for, which then goes again.
+      const [server] = engineProcesses(app.child.pid, 'gesftpserver');
+      process.kill(server, 'SIGCONT');
+      await app.until(() => /removed \S+\/\.tarion2-[a-z0-9]{8}\.part$/m.test(app.stdout), 'the late part file removed');
+      closeWindow(shown);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      assert.deepEqual(listing(join(home.work, 'served')), [], 'given up: nothing saved, no part file left');
+    }, { disk: 'sftp-stalled' }));
+});

@@ -1,0 +1,173 @@
+#include "save_names.hpp"
+#include "save_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarion2::NameTry;
+
+TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedName) {
+    const struct {
+        const char* suggested;
+        const char* name;
+    } cases[] = {
+        {"game.sav", "game.sav"},
+        {"세이브 1.sav", "세이브 1.sav"},
+        {"../../.bashrc", ".bashrc"},
+        {"/etc/passwd", "passwd"},
+        {"folder/", "download"},
+        {"", "download"},
+        {".", "download"},
+        {"..", "download"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarion2::download_file_name(c.suggested), c.name) << c.suggested;
+    }
+}
+
+TEST(NumberedFileName, PutsTheNumberBeforeTheLastExtension) {
+    const struct {
+        const char* name;
+        unsigned number;
+        const char* numbered;
+    } cases[] = {
+        {"game.sav", 0, "game.sav"},
+        {"game.sav", 1, "game (1).sav"},
+        {"game.sav", 12, "game (12).sav"},
+        {"game (1).sav", 1, "game (1) (1).sav"},
+        {"archive.tar.gz", 2, "archive.tar (2).gz"},
+        {"README", 3, "README (3)"},
+        {".config", 1, ".config (1)"},
+        {".hidden.sav", 1, ".hidden (1).sav"},
+        {"name.", 1, "name (1)."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarion2::numbered_file_name(c.name, c.number), c.numbered) << c.name << " " << c.number;
+    }
+}
+
+TEST(NumberedFileName, ShortensALongStemOnACharacterBoundaryKeepingNumberAndExtension) {
+    const std::string ascii(300, 'a');
+    const std::string korean = [] {
+        std::string text;
+        for (int i = 0; i < 100; ++i) {
+            text += "키";
+        }
+        return text;
+    }();
+    const struct {
+        std::string name;
+        unsigned number;
+        std::string ending;
+    } cases[] = {
+        {ascii + ".sav", 0, "a.sav"},
+        {ascii + ".sav", 1, "a (1).sav"},
+        {ascii + ".sav", 123, "a (123).sav"},
+        {korean + ".sav", 0, "키.sav"},
+        {korean + ".sav", 7, "키 (7).sav"},
+        {ascii, 2, "a (2)"},
+        {"short." + ascii, 1, "a (1)"}, // too long to be an extension
+    };
+    for (const auto& c : cases) {
+        const auto numbered = tarion2::numbered_file_name(c.name, c.number);
+        EXPECT_LE(numbered.size(), 255u) << c.name;
+        EXPECT_GE(numbered.size(), 250u) << "shortened no more than needed: " << numbered;
+        EXPECT_TRUE(numbered.ends_with(c.ending)) << numbered;
+        EXPECT_EQ(numbered.substr(0, 10), c.name.substr(0, 10));
+    }
+    const std::string fits(251, 'b');
+    EXPECT_EQ(tarion2::numbered_file_name(fits + ".sav", 0), fits + ".sav") << "255 bytes fit as they are";
+}
+
+TEST(NumberedFileName, MeasuresTheNameAsItIsStored) {
+    // Stored in an encoding of its own, the name takes twice the bytes.
+    const auto twice = [](std::string_view name) { return std::string(name) + std::string(name); };
+    const auto numbered = tarion2::numbered_file_name(std::string(200, 'a') + ".sav", 1, twice);
+    EXPECT_LE(numbered.size(), 255u);
+    EXPECT_TRUE(numbered.ends_with(" (1).sav")) << numbered;
+}
+
+TEST(FirstFreeName, TriesTheNumberedNamesInOrderUntilOneIsNotTaken) {
+    const std::set<std::string> taken{"game.sav", "game (1).sav", "game (3).sav"};
+    std::vector<std::string> tried;
+    const auto free = tarion2::first_free_name("game.sav", {}, [&](const std::string& candidate) {
+        tried.push_back(candidate);
+        return taken.contains(candidate) ? NameTry::taken : NameTry::ended;
+    });
+    EXPECT_EQ(free, "game (2).sav");
+    EXPECT_EQ(tried, (std::vector<std::string>{"game.sav", "game (1).sav", "game (2).sav"}));
+}
+
+TEST(FirstFreeName, GivesUpAfterTheLastNumber) {
+    unsigned tries = 0;
+    std::string last;
+    const auto free = tarion2::first_free_name("game.sav", {}, [&](const std::string& candidate) {
+        ++tries;
+        last = candidate;
+        return NameTry::taken;
+    });
+    EXPECT_FALSE(free.has_value());
+    EXPECT_EQ(tries, tarion2::most_numbered_names + 1);
+    EXPECT_EQ(last, "game (9999).sav");
+}
+
+TEST(PartFileName, NewNamesAreRecognisedAndDiffer) {
+    std::set<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        const auto name = tarion2::new_part_file_name();
+        EXPECT_TRUE(tarion2::is_part_file_name(name)) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 20u);
+}
+
+TEST(PartFileName, RecognisesOnlyThisProgramsOwn) {
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {".tarion2-ab12cd34.part", true},
+        {".tarion2-00000000.part", true},
+        {".tarion2-ab12cd3.part", false},   // too short
+        {".tarion2-ab12cd345.part", false}, // too long
+        {".tarion2-AB12CD34.part", false},  // never upper case
+        {".tarion2-ab12-d34.part", false},
+        {"tarion2-ab12cd34.part", false},
+        {".tarion2-ab12cd34.part.sav", false},
+        {".tarion2-ab12cd34.partial", false},
+        {"game.sav", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarion2::is_part_file_name(c.name), c.ours) << c.name;
+    }
+}
+
+TEST(FitsOnDisk, RefusesOnlyWhenTheDiskReportsASizeAndTheSaveDoesNotFit) {
+    const struct {
+        std::uint64_t total;
+        std::uint64_t available;
+        std::uint64_t size;
+        bool fits;
+    } cases[] = {
+        {1000, 600, 500, true},
+        {1000, 500, 500, true},
+        {1000, 499, 500, false},
+        {1000, 0, 1, false},
+        {1000, 0, 0, true},
+        {0, 0, 500, true}, // no size reported: nothing is known about its space
+        {0, 0, UINT64_MAX, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarion2::fits_on_disk(c.total, c.available, c.size), c.fits)
+            << c.total << " " << c.available << " " << c.size;
+    }
+}
+
+} // namespace
