@@ -1,6 +1,7 @@
 #include "notice.hpp"
 
 #include "../gobject_ptr.hpp"
+#include "notice_texts.hpp"
 
 #include <memory>
 
@@ -53,7 +54,7 @@ void add_button(GtkWidget* box, GtkWidget* button, void (*clicked)(Shown*), Show
 GtkWidget* close_button() {
     GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
     gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
-    gtk_widget_set_tooltip_text(close, "닫기");
+    gtk_widget_set_tooltip_text(close, notice_texts::close_notice);
     return close;
 }
 
