@@ -28,6 +28,9 @@
 //   await bed.probe('keys', window.handle, 'alt+F4')   any command of tarion2-win-probe (see
 //       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, version, resources)
 //   bed.windowsPath(unixPath)            the same file as a Windows program names it
+//   bed.unixPath(windowsPath)            and back, for C: (the prefix's drive_c) and Z: (/)
+//   await bed.run(['msiexec', '/i', ...]) runs a Windows program to its end; resolves with its
+//       standard output, rejects with an error carrying `code`, `stdout` and `stderr`
 //
 // A test file is registered with ctest in tests/windows/CMakeLists.txt (label windows), which
 // gives it TARION2_BUILD_DIR, TARION2_SOURCE_DIR and the identity (TARION2_APP_ID, ...).
@@ -68,7 +71,9 @@ export const registry = {
 };
 
 const quiet = { WINEDEBUG: '-all' };
-const noInstallPrompts = 'mscoree,mshtml=';
+// No Mono or Gecko install prompt; and no menu entries in the user's real home for the
+// shortcuts an installer makes (winemenubuilder).
+const noInstallPrompts = 'mscoree,mshtml=;winemenubuilder.exe=d';
 
 function regFile(values) {
   const escape = (text) => text.replace(/\\/g, '\\\\').replace(/"/g, '\\"');
@@ -151,6 +156,15 @@ export async function startBed() {
     windowsPath(unixPath) {
       return `Z:${unixPath.replace(/\//g, '\\')}`;
     },
+
+    unixPath(windowsPath) {
+      const [, drive, rest] = /^([A-Za-z]):(.*)$/.exec(windowsPath) ?? [];
+      const root = { c: join(prefix, 'drive_c'), z: '' }[drive?.toLowerCase()];
+      if (root === undefined) throw new Error(`no Unix path for ${windowsPath}`);
+      return root + rest.replace(/\\/g, '/');
+    },
+
+    run: wine,
 
     async setRegistry(values) {
       const file = join(prefix, 'drive_c', 'settings.reg');
