@@ -41,9 +41,11 @@ foreach(language IN ITEMS C CXX)
     set(CMAKE_${language}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
 endforeach()
 
-# Windows programs and libraries: the linker would write the time of the link into the PE header.
+# Windows programs and libraries carry no time in their PE header: the linker would write the
+# time of the link, and strip (as CPack runs it) SOURCE_DATE_EPOCH, so the release builds are
+# stripped as they are linked and the packages ship them as they are.
 if(WIN32)
-    add_link_options(-Wl,--no-insert-timestamp)
+    add_link_options(-Wl,--no-insert-timestamp "$<$<CONFIG:Release>:-s>")
 endif()
 
 # Installed folders are rwxr-xr-x whatever the umask, in the packages as on the disk.
