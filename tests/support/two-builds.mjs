@@ -2,15 +2,19 @@
 // sources in folders of different names, into build folders of different names, under
 // different umasks, time zones and locales, a while apart. Only what ships is built (no tests).
 //
-//   const [first, second] = buildTwice(work, 'release');   // the two build folders
-//   assertSameFiles([first, second], ['bin/tarion2', 'tarion2_0.1.0_amd64.deb']);
-//   commitTime()                                          // the commit's time, in seconds
+//   describe('two builds', () => {
+//     const built = twoBuildsOf('release');  // built.folders: the two build folders, once `before` ran
+//     it('...', () => assertSameFiles(built.folders, ['bin/tarion2', 'tarion2_0.1.0_amd64.deb']));
+//   });
+//   commitTime()                           // the commit's time, in seconds
 //
 // A copy is a clone of the commit (so the build reads the commit's time from git) with the
 // working tree's changed and new files over it, and third_party/ (fetched, ignored by git).
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 
 const sourceDir = process.env.TARION2_SOURCE_DIR;
@@ -39,7 +43,7 @@ function copySources(target) {
   }
 }
 
-export function buildTwice(work, preset) {
+function buildTwice(work, preset) {
   return machines.map(({ folder, umask, env }) => {
     const source = join(work, folder, 'tarion2');
     const build = join(work, folder, 'out');
@@ -53,6 +57,17 @@ export function buildTwice(work, preset) {
     }
     return build;
   });
+}
+
+// Builds `preset` twice in the suite's `before` and removes both builds in its `after`.
+export function twoBuildsOf(preset) {
+  const built = { work: null, folders: [] };
+  before(() => {
+    built.work = mkdtempSync(join(tmpdir(), 'tarion2-reproducible-'));
+    built.folders = buildTwice(built.work, preset);
+  });
+  after(() => rmSync(built.work, { recursive: true, force: true }));
+  return built;
 }
 
 // Where two files first differ, -1 if they are the same.
