@@ -1,7 +1,8 @@
 // tarion2.exe runs with nothing beside it: a 64-bit GUI program whose every imported DLL is
 // one that Windows itself carries (the C and C++ runtimes are linked in) and always loads from
-// its own folders (a known DLL, or Common Controls 6 through the manifest), so no DLL of the
-// same name beside the program is ever loaded in its place.
+// its own folder (a known DLL), so no DLL of the same name beside the program is ever loaded
+// in its place. Everything else is loaded once the program has restricted the search to the
+// system folder (webview2/stray-libraries.test.mjs).
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -10,10 +11,10 @@ import { join } from 'node:path';
 const program = join(process.env.TARION2_BUILD_DIR, 'bin', 'tarion2.exe');
 const headers = execFileSync(process.env.TARION2_OBJDUMP, ['-p', program], { encoding: 'utf8', maxBuffer: 64 << 20 });
 
-// Windows' own libraries that the shell and the web view host may import; any other (dwmapi,
-// uxtheme, shcore) is looked up at run time in the system folder.
+// Windows' own libraries that the shell and the web view host may import; any other (comctl32,
+// dwmapi, uxtheme, shcore) is looked up at run time in the system folder.
 const systemLibraries = new Set([
-  'advapi32.dll', 'comctl32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll',
+  'advapi32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll',
   'oleaut32.dll', 'shell32.dll', 'shlwapi.dll', 'user32.dll',
 ]);
 

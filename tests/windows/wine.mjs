@@ -7,7 +7,7 @@
 //
 //   import { startBed, program, registry } from './wine.mjs';
 //   let bed;
-//   before(async () => { bed = await startBed(); });
+//   before(async () => { bed = await startBed(); });   // or startBed({ screen: '1366x768' })
 //   after(() => bed?.close());
 //
 //   await bed.setRegistry([registry.logPixels(144), registry.appsUseLightTheme(null)]);
@@ -23,10 +23,11 @@
 //       Waits (polling inside the prefix, no fixed sleep) for a visible top-level window of
 //       that program with that title; returns what tarion2-win-probe reports of it: handle,
 //       title, className, visible, client { width, height }, rect, dpi, dpiAwareness,
-//       children [{ className, text, id, visible }], ...
+//       monitor, workArea, children [{ className, text, id, visible, rect }], ...
 //   await bed.windows('tarion2.exe')     every top-level window of that program, as above
 //   await bed.probe('keys', window.handle, 'alt+F4')   any command of tarion2-win-probe (see
-//       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, version, resources)
+//       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, click, load,
+//       store-unterminated, version, resources)
 //   bed.windowsPath(unixPath)            the same file as a Windows program names it
 //   bed.unixPath(windowsPath)            and back, for C: (the prefix's drive_c) and Z: (/)
 //   await bed.run(['msiexec', '/i', ...]) runs a Windows program to its end; resolves with its
@@ -86,8 +87,8 @@ function regFile(values) {
 }
 
 // Resolves with the display number Xvfb chose once it listens.
-function startXvfb() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-noreset', '-nolisten', 'tcp'],
+function startXvfb(screen) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen}x24`, '-noreset', '-nolisten', 'tcp'],
                        { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
@@ -101,11 +102,12 @@ function startXvfb() {
   });
 }
 
-export async function startBed() {
+// `screen`: the X screen's size, WIDTHxHEIGHT.
+export async function startBed({ screen = '1920x1200' } = {}) {
   const prefix = mkdtempSync(join(tmpdir(), 'tarion2-wine-'));
   const made = spawnSync(join(sourceDir, 'cmake', 'wine-prefix.sh'), [prefix], { encoding: 'utf8', timeout: 400000 });
   if (made.status !== 0) throw new Error(`cannot make a Wine prefix: ${made.stderr}`);
-  const { server, display } = await startXvfb();
+  const { server, display } = await startXvfb(screen);
   const baseEnv = { ...process.env, ...quiet, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts, DISPLAY: display };
   // One server for the whole session, so each program starts in a fraction of a second. The
   // first program starts the prefix's background processes (services, the desktop); started

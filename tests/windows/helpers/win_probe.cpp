@@ -11,6 +11,9 @@
 //   show HANDLE minimize|maximize|restore
 //   resize HANDLE WIDTH HEIGHT    gives the window that client size
 //   move HANDLE X Y               moves the window's top-left corner there
+//   click HANDLE TEXT             clicks the visible button titled TEXT inside the window
+//   load NAME                     loads the library NAME as a program would; says where from
+//   store-unterminated KEY NAME TEXT   a string value of HKCU\KEY stored without its NUL
 //   version FILE                  the file's version resource as GetFileVersionInfoW reads it
 //   resources FILE                the file's resources: every type, name and language, the icon
 //                                 groups' entries and the manifest
@@ -91,6 +94,15 @@ std::vector<HWND> windows_of(const std::wstring& image) {
     return search.found;
 }
 
+void write_rect(JsonWriter& json, const char* name, const RECT& rect) {
+    json.key(name).begin_object()
+        .field("x", static_cast<long long>(rect.left))
+        .field("y", static_cast<long long>(rect.top))
+        .field("width", static_cast<long long>(rect.right - rect.left))
+        .field("height", static_cast<long long>(rect.bottom - rect.top))
+        .end_object();
+}
+
 void write_window(JsonWriter& json, HWND window) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -111,12 +123,12 @@ void write_window(JsonWriter& json, HWND window) {
         .field("owner", static_cast<long long>(reinterpret_cast<INT_PTR>(GetWindow(window, GW_OWNER))))
         .field("dpi", static_cast<long long>(GetDpiForWindow(window)))
         .field("dpiAwareness", static_cast<long long>(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window))));
-    json.key("rect").begin_object()
-        .field("x", static_cast<long long>(outer.left))
-        .field("y", static_cast<long long>(outer.top))
-        .field("width", static_cast<long long>(outer.right - outer.left))
-        .field("height", static_cast<long long>(outer.bottom - outer.top))
-        .end_object();
+    write_rect(json, "rect", outer);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    write_rect(json, "monitor", monitor.rcMonitor);
+    write_rect(json, "workArea", monitor.rcWork);
     json.key("client").begin_object()
         .field("width", static_cast<long long>(client.right))
         .field("height", static_cast<long long>(client.bottom))
@@ -125,12 +137,16 @@ void write_window(JsonWriter& json, HWND window) {
     EnumChildWindows(
         window,
         [](HWND child, LPARAM parameter) -> BOOL {
-            reinterpret_cast<JsonWriter*>(parameter)->begin_object()
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            auto& out = *reinterpret_cast<JsonWriter*>(parameter);
+            out.begin_object()
                 .field("className", class_name(child))
                 .field("text", window_text(child))
                 .field("id", static_cast<long long>(GetDlgCtrlID(child)))
-                .field("visible", IsWindowVisible(child) != FALSE)
-                .end_object();
+                .field("visible", IsWindowVisible(child) != FALSE);
+            write_rect(out, "rect", rect);
+            out.end_object();
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&json));
@@ -164,6 +180,61 @@ int wait_for_window(const std::wstring& image, const std::wstring& title, long t
     std::fprintf(stderr, "no visible window titled \"%s\" of %s within %ld ms\n", JsonWriter::utf8(title).c_str(),
                  JsonWriter::utf8(image).c_str(), timeout_ms);
     return 1;
+}
+
+// Clicks the button among the window's descendants whose text is `text`, as the mouse would.
+int click(HWND window, const std::wstring& text) {
+    struct Search {
+        std::wstring text;
+        HWND found;
+    } search{text, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            if (same_name(class_name(child), L"Button") && IsWindowVisible(child) && window_text(child) == s.text) {
+                s.found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        std::fprintf(stderr, "no visible button \"%s\"\n", JsonWriter::utf8(text).c_str());
+        return 1;
+    }
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(search.found, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) != 0 ? 0 : 1;
+}
+
+// Loads a library by name, as a program that leaves the search order alone does, and says
+// where it came from.
+int load(const std::wstring& name) {
+    const HMODULE module = LoadLibraryW(name.c_str());
+    if (module == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %lu\n", JsonWriter::utf8(name).c_str(), GetLastError());
+        return 1;
+    }
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(module, path, MAX_PATH);
+    JsonWriter json;
+    json.begin_object().field("path", std::wstring(path)).end_object();
+    std::puts(json.text().c_str());
+    return 0;
+}
+
+// Stores TEXT as a string value of the current user's KEY without its terminating NUL, as an
+// installer that counts only the characters does.
+int store_unterminated(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+    HKEY opened = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot open the key\n");
+        return 1;
+    }
+    const LSTATUS stored = RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                                          static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    RegCloseKey(opened);
+    return stored == ERROR_SUCCESS ? 0 : 1;
 }
 
 HWND parse_handle(const wchar_t* text) {
@@ -486,6 +557,18 @@ int run(int argc, wchar_t** argv) {
     if (command == L"move") {
         needs(3);
         return move(parse_handle(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]));
+    }
+    if (command == L"click") {
+        needs(2);
+        return click(parse_handle(argv[2]), argv[3]);
+    }
+    if (command == L"store-unterminated") {
+        needs(3);
+        return store_unterminated(argv[2], argv[3], argv[4]);
+    }
+    if (command == L"load") {
+        needs(1);
+        return load(argv[2]);
     }
     if (command == L"version") {
         needs(1);

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { userInfo } from 'node:os';
 import { join } from 'node:path';
-import { startBed, program, registry } from '../wine.mjs';
-import { debugLog, installStandIn, noRuntime, withDebugLog } from './engine.mjs';
+import { startBed, registry } from '../wine.mjs';
+import { debugLog, installStandIn, noRuntime } from './engine.mjs';
 
 const image = 'tarion2.exe';
 const origin = 'http://tarion2.localhost';
@@ -52,20 +52,9 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
   });
   after(() => bed?.close());
 
-  // Starts the program for a new record of calls.
-  function start(env = {}) {
-    engine.forgetCalls();
-    return bed.launch(program, { env: { ...withDebugLog, ...env } });
-  }
+  const start = (env) => engine.start(env);
 
-  // What every run must show: no call on a method the stand-in has not got at that slot, and
-  // handlers that answer as COM objects must.
-  function assertSoundCalls() {
-    assert.deepEqual(engine.calls('unexpected'), [], 'a call on a wrong slot');
-    for (const check of engine.calls('handler checked')) {
-      assert.deepEqual(check, { ...check, answersOwnInterface: true, answersIUnknown: true, refusesOthers: true });
-    }
-  }
+  const assertSoundCalls = () => engine.assertSoundCalls();
 
   // Plays the page's close request and expects the program to end as after the close box.
   async function closeByPage(app) {
@@ -83,7 +72,7 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
     });
     after(() => app?.stop());
 
-    it('creates the environment of the installed runtime, with the data folder made first', () => {
+    it('creates the environment of the installed runtime, with the data folder made first and the engine\'s own library found beside it', () => {
       const [created, ...more] = engine.calls('CreateWebViewEnvironmentWithOptionsInternal');
       assert.deepEqual(more, []);
       assert.deepEqual(created, {
@@ -93,6 +82,7 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
         dataFolder: `C:\\users\\${userInfo().username}\\AppData\\Local\\${appId}`,
         dataFolderExists: true,
         options: false,
+        partLoaded: 'stand_in_part.dll',
       });
     });
 
@@ -205,9 +195,10 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       assert.equal(engine.calls('Controller.Close').length, 1);
       const dropped = engine.calls('handler dropped');
       assert.deepEqual(dropped.map(({ event }) => event).sort(), [
-        'ContainsFullScreenElementChanged', 'NavigationStarting', 'NewWindowRequested', 'WebResourceRequested', 'WindowCloseRequested',
+        'ContainsFullScreenElementChanged', 'NavigationStarting', 'NewWindowRequested', 'ProcessFailed', 'WebResourceRequested',
+        'WindowCloseRequested',
       ]);
-      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), [0, 0, 0, 0, 0], 'the engine held the last reference');
+      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), [0, 0, 0, 0, 0, 0], 'the engine held the last reference');
       assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
       assertSoundCalls();
     });
@@ -248,22 +239,6 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
     }
   });
 
-  for (const [step, reason] of [['environment', 'the engine did not start'], ['controller', 'the engine did not create the web view']]) {
-    it(`discards the window when the engine fails to create the ${step}, logs why, and ends with 0`, async () => {
-      const app = start({ TARION2_STAND_IN_FAILS: step });
-      try {
-        assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
-        assert.equal(engine.calls(`${step} failed`).length, 1);
-        // The engine's own error (E_FAIL) is what the log names.
-        assert.ok(debugLog(app).some((line) => line.startsWith(`the web view failed: ${reason}: `) && line.endsWith('(0x80004005)')),
-                  debugLog(app).join('\n'));
-        assertSoundCalls();
-      } finally {
-        await app.stop();
-      }
-    });
-  }
-
   it('discards the window without asking the engine when the data folder cannot be made', async () => {
     const dataFolder = join(localAppData, appId);
     rmSync(dataFolder, { recursive: true, force: true });
@@ -296,15 +271,28 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
     }
   });
 
-  for (const [where, registration] of [
-    ['for the machine', { root: 'HKEY_LOCAL_MACHINE', view: 'native' }],
-    ['for the machine by a 32-bit installer', { root: 'HKEY_LOCAL_MACHINE', view: 'wow64' }],
+  // Each registers the stand-in its way; the program must find it.
+  const registeredFor = (root, view) => () => bed.setRegistry([...noRuntime, engine.registration({ root, view })]);
+  for (const [what, register, check = () => {}] of [
+    ['finds a runtime registered for the machine', registeredFor('HKEY_LOCAL_MACHINE', 'native')],
+    ['finds a runtime registered for the machine by a 32-bit installer', registeredFor('HKEY_LOCAL_MACHINE', 'wow64')],
+    ['finds a runtime whose registration was written without its terminating NUL', async () => {
+      await bed.setRegistry(noRuntime);
+      const { key, name } = engine.registration();
+      await bed.probe('store-unterminated', key.replace(/^HKEY_CURRENT_USER\\/, ''), name, engine.folder);
+    }],
+    ['passes over registrations it cannot use (a number, a folder without a version) for the next one',
+     () => bed.setRegistry([...noRuntime, { ...engine.registration(), type: 'dword', value: 1 },
+                            engine.registration({ root: 'HKEY_LOCAL_MACHINE', view: 'wow64' }),
+                            { ...engine.registration({ root: 'HKEY_LOCAL_MACHINE', view: 'native' }), value: 'C:\\' }]),
+     (app) => assert.ok(debugLog(app).includes('passing over the engine at C:: not a usable version'), debugLog(app).join('\n'))],
   ]) {
-    it(`finds a runtime registered ${where}`, async () => {
-      await bed.setRegistry([...noRuntime, engine.registration(registration)]);
+    it(what, async () => {
+      await register();
       const app = start();
       try {
         await engine.waitFor('controller ready', { app });
+        check(app);
         await closeByPage(app);
       } finally {
         await app.stop();

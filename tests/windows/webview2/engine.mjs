@@ -4,18 +4,24 @@
 //
 //   const engine = installStandIn(bed, { version: '120.0.2210.91' });
 //   await bed.setRegistry([engine.registration()]);
-//   const app = bed.launch(program, { env: withDebugLog() });
+//   const app = engine.start();            tarion2.exe, for a new record of calls
 //   await engine.waitFor('controller ready');
+//   await engine.waitForCalls('WebView.Navigate', 2)   once there are two
 //   engine.calls('Settings.put')          every logged call of that name, in order
 //   await engine.send(bed, 'request', url) a command for the stand-in (stand-in/commands.cpp)
+//   engine.assertSoundCalls()              no call on a wrong slot; handlers are sound COM objects
 //   debugLog(app)                          what the program wrote to its debug log
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { program } from '../wine.mjs';
 
 const buildDir = process.env.TARION2_BUILD_DIR;
-const standInLibrary = join(buildDir, 'tests', 'windows', 'webview2', 'stand-in', 'EmbeddedBrowserWebView.dll');
+const standInDir = join(buildDir, 'tests', 'windows', 'webview2', 'stand-in');
+// The engine's client library, and a library of its own it needs from its folder.
+const standInLibraries = ['EmbeddedBrowserWebView.dll', 'stand_in_part.dll'];
 const remote = join(buildDir, 'tests', 'windows', 'webview2', 'tarion2-engine-remote.exe');
 
 // The stable channel, under which an installed runtime registers its version folder.
@@ -39,7 +45,7 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
   const folder = `C:\\tarion2-stand-in\\${version}`;
   const libraryDir = join(bed.prefix, 'drive_c', 'tarion2-stand-in', version, 'EBWebView', 'x64');
   mkdirSync(libraryDir, { recursive: true });
-  if (withLibrary) copyFileSync(standInLibrary, join(libraryDir, 'EmbeddedBrowserWebView.dll'));
+  if (withLibrary) for (const name of standInLibraries) copyFileSync(join(standInDir, name), join(libraryDir, name));
   const log = join(libraryDir, 'calls.log');
   let seen = 0; // calls before this point belong to earlier runs
 
@@ -60,14 +66,31 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
       return engine.allCalls().filter((entry) => entry.call === name);
     },
     // Resolves with the first call of that name once it is logged; fails early when `app` ends.
-    async waitFor(name, { app, timeout = 30000 } = {}) {
+    async waitFor(name, options) {
+      return (await engine.waitForCalls(name, 1, options))[0];
+    },
+    // Resolves with the calls of that name once there are `count` of them.
+    async waitForCalls(name, count, { app, timeout = 30000 } = {}) {
       for (const end = Date.now() + timeout; Date.now() < end; await sleep(100)) {
-        const [found] = engine.calls(name);
-        if (found) return found;
+        const found = engine.calls(name);
+        if (found.length >= count) return found;
         if (app && app.child.exitCode !== null) break;
       }
-      throw new Error(`the stand-in engine logged no "${name}" within ${timeout} ms; it logged:\n${
+      throw new Error(`the stand-in engine logged ${engine.calls(name).length} "${name}" of ${count} within ${timeout} ms; it logged:\n${
         engine.allCalls().map((entry) => JSON.stringify(entry)).join('\n')}${app ? `\nthe program's stderr:\n${app.stderr.slice(-2000)}` : ''}`);
+    },
+    // Starts tarion2.exe (or `exe`) for a new record of calls, its debug log on standard error.
+    start(env = {}, exe = program) {
+      engine.forgetCalls();
+      return bed.launch(exe, { env: { ...withDebugLog, ...env } });
+    },
+    // What every run must show: no call on a method the stand-in has not got at that slot, and
+    // handlers that answer as COM objects must.
+    assertSoundCalls() {
+      assert.deepEqual(engine.calls('unexpected'), [], 'a call on a wrong slot');
+      for (const check of engine.calls('handler checked')) {
+        assert.deepEqual(check, { ...check, answersOwnInterface: true, answersIUnknown: true, refusesOthers: true });
+      }
     },
     // The response body the stand-in kept for a "request answered" entry.
     body(answered) {

@@ -18,6 +18,7 @@ using SetProcessDpiAwarenessContextFunction = BOOL WINAPI(DPI_AWARENESS_CONTEXT)
 using SetProcessDpiAwarenessFunction = HRESULT WINAPI(int);
 using SetProcessDPIAwareFunction = BOOL WINAPI();
 using GetDpiForMonitorFunction = HRESULT WINAPI(HMONITOR, UINT, UINT*, UINT*);
+using GetDpiForWindowFunction = UINT WINAPI(HWND);
 
 } // namespace
 
@@ -58,6 +59,16 @@ unsigned primary_monitor_dpi() {
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? static_cast<unsigned>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+unsigned window_dpi(HWND window) {
+    const SystemLibrary user32(L"user32.dll");
+    if (const auto get_dpi = user32.find<GetDpiForWindowFunction>("GetDpiForWindow")) {
+        if (const UINT dpi = get_dpi(window); dpi > 0) {
+            return dpi;
+        }
+    }
+    return primary_monitor_dpi();
 }
 
 } // namespace tarion2::platform::win32

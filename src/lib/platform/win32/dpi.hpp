@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 namespace tarion2::platform::win32 {
 
 // Declares the process DPI aware before any window exists: per-monitor (v2, else v1) where
@@ -9,5 +11,8 @@ void declare_dpi_awareness();
 
 // The primary monitor's DPI (96 at 100 % scaling).
 unsigned primary_monitor_dpi();
+
+// The DPI of the monitor a window is on (the primary monitor's where the system cannot tell).
+unsigned window_dpi(HWND window);
 
 } // namespace tarion2::platform::win32

@@ -7,6 +7,7 @@
 #include "title_bar.hpp"
 #include "wide_text.hpp"
 #include "window_icon.hpp"
+#include "window_placement.hpp"
 
 #include <string>
 
@@ -92,6 +93,24 @@ SIZE outer_size(const WindowConfig& config, DWORD style, DWORD extended_style) {
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
+// Keeps the window on its monitor's work area: at the configured size on a small screen at a
+// high scale (1366 x 768 at 125 %, say) it would reach below the taskbar.
+void fit_to_work_area(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT wanted{};
+    if (GetWindowRect(window, &wanted) == FALSE ||
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor) == FALSE) {
+        debug_log("cannot fit the window to the screen: " + describe_error(GetLastError()));
+        return;
+    }
+    const RECT fitted = fit_into_work_area(wanted, monitor.rcWork);
+    if (EqualRect(&fitted, &wanted) == FALSE) {
+        SetWindowPos(window, nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 } // namespace
 
 Expected<ColorScheme> open_main_window(const WindowConfig& config, MainWindow& window) {
@@ -113,6 +132,7 @@ Expected<ColorScheme> open_main_window(const WindowConfig& config, MainWindow& w
     } else {
         debug_log("cannot make the window icon: " + describe_error(GetLastError()));
     }
+    fit_to_work_area(window.handle);
     const ColorScheme scheme = follow_app_theme(window.handle);
     ShowWindow(window.handle, SW_SHOW);
     UpdateWindow(window.handle);

@@ -19,8 +19,9 @@ struct MainWindow {
 };
 
 // Opens the window shown at once at the system's default position: the configured title,
-// its client area the configured logical size at the primary monitor's DPI, the built-in
-// small icon and the user's app theme in the title bar. `window` must outlive the handle.
+// its client area the configured logical size at the primary monitor's DPI (less, and moved,
+// where that does not fit the monitor's work area), the built-in small icon and the user's
+// app theme in the title bar. `window` must outlive the handle.
 Expected<ColorScheme> open_main_window(const WindowConfig& config, MainWindow& window);
 
 } // namespace tarion2::platform::win32

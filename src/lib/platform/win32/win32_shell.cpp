@@ -1,5 +1,6 @@
 // The Win32 backend of the window shell.
 #include "../shell.hpp"
+#include "dll_search.hpp"
 #include "dpi.hpp"
 #include "main_window.hpp"
 #include "system_error.hpp"
@@ -46,6 +47,7 @@ Status run_message_loop() {
 class Win32Shell final : public Shell {
 public:
     Status run(const WindowConfig& config) override {
+        restrict_dll_search();
         const ComApartment com;
         if (FAILED(com.result())) {
             return Error{"cannot enter a COM apartment: " + describe_error(static_cast<DWORD>(com.result()))};

@@ -1,7 +1,12 @@
 // What a test asks the stand-in engine to do, as the page or the engine would: request a
-// resource, navigate, ask for a new window, close, enter or leave full screen, change title.
+// resource, navigate, ask for a new window, close, enter or leave full screen, change title,
+// have one of the engine's processes fail; or tell what the web view shows.
 // Each command logs what the program answered.
 #include "engine.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
 
 namespace stand_in {
 
@@ -177,6 +182,100 @@ void navigation_event(const char* event, const Kind& kind, const char* decision,
     release(args);
 }
 
+// ---- the engine's processes failing ----
+
+// ICoreWebView2ProcessFailedEventArgs: the kind (slot 3); its version 2 adds the reason,
+// exit code and process description (slots 4-6).
+struct FailedArgs : Object {
+    int kind;
+    bool readable;
+    int reason;
+    int exit_code;
+    std::wstring description;
+};
+
+// An engine that cannot tell the kind still writes a 0 there, the browser's kind: a program
+// that reads it without looking at the result takes it for the browser's end.
+HRESULT STDMETHODCALLTYPE failed_get_kind(Interface* self, int* kind) {
+    const auto* args = self_as<FailedArgs>(self);
+    *kind = args->readable ? args->kind : 0;
+    return args->readable ? S_OK : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE failed_get_reason(Interface* self, int* reason) {
+    *reason = self_as<FailedArgs>(self)->reason;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE failed_get_exit_code(Interface* self, int* exit_code) {
+    *exit_code = self_as<FailedArgs>(self)->exit_code;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE failed_get_description(Interface* self, wchar_t** description) {
+    *description = engine_string(self_as<FailedArgs>(self)->description);
+    return S_OK;
+}
+
+const auto failed_methods = methods<8>({{3, slot(&failed_get_kind)},
+                                        {4, slot(&failed_get_reason)},
+                                        {5, slot(&failed_get_exit_code)},
+                                        {6, slot(&failed_get_description)}});
+const Kind failed_kind{"ProcessFailedEventArgs", failed_methods.data(),
+                       {L"8155a9a4-1474-4a86-8cae-151b0fa6b8ca", L"4dab9422-46fa-4c3e-a5d2-41d2071d3680"}};
+
+// What the engine reports for each kind of failure, as its documentation describes them.
+struct Failure {
+    std::wstring_view name;
+    int kind;
+    int reason;
+    int exit_code;
+    std::wstring_view description;
+};
+constexpr int crashed = 3;
+constexpr int unresponsive = 1;
+constexpr int access_violation = static_cast<int>(0xC0000005);
+constexpr int still_active = 259; // a process that has not exited
+constexpr std::array<Failure, 10> failures{{
+    {L"browser", 0, crashed, access_violation, L""},
+    {L"render", 1, crashed, access_violation, L""},
+    {L"unresponsive", 2, unresponsive, still_active, L""},
+    {L"frame-render", 3, crashed, access_violation, L""},
+    {L"utility", 4, crashed, access_violation, L"Audio Service"},
+    {L"sandbox-helper", 5, crashed, access_violation, L""},
+    {L"gpu", 6, crashed, access_violation, L""},
+    {L"plugin", 7, crashed, access_violation, L""},
+    {L"plugin-broker", 8, crashed, access_violation, L""},
+    {L"unknown", 9, crashed, access_violation, L""},
+}};
+
+// Plays one failure: `name` from the table, "unreadable" (the kind cannot be read), or a
+// number for a kind newer than the table. The browser's end kills every object of its
+// environment first; the page's renderer takes the page with it, and the engine shows its
+// error page in its place.
+void process_failed(const std::wstring& name) {
+    Failure failure{name, -1, crashed, access_violation, L""};
+    for (const auto& known : failures) {
+        if (known.name == name) {
+            failure = known;
+        }
+    }
+    if (failure.kind < 0 && name != L"unreadable") {
+        failure.kind = std::stoi(name);
+    }
+    WebView* view = current_web_view();
+    if (failure.kind == 0) {
+        end_browser();
+    } else if (failure.kind == 1) {
+        view->page = L"the engine's error page";
+    }
+    auto* args = make<FailedArgs>(failed_kind, failure.kind, name != L"unreadable", failure.reason, failure.exit_code,
+                                  std::wstring(failure.description));
+    const bool raised = raise(view, "ProcessFailed", args);
+    Entry("ProcessFailed raised").text("failure", name.c_str()).flag("raised", raised);
+    release(args);
+}
+
 // ---- the window ----
 
 const auto plain_args_methods = methods<3>({});
@@ -220,6 +319,10 @@ void run_command(std::wstring_view command) {
     const std::wstring argument(space == std::wstring_view::npos ? L"" : command.substr(space + 1));
     if (current_web_view() == nullptr) {
         Entry("no web view").text("command", verb.c_str());
+    } else if (verb == L"process-failed") {
+        process_failed(argument);
+    } else if (verb == L"page") {
+        Entry("page").text("shows", current_web_view()->page.c_str());
     } else if (verb == L"request") {
         request(argument, true);
     } else if (verb == L"unreadable-request") {

@@ -3,13 +3,17 @@
 #include "engine.hpp"
 
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 namespace stand_in {
 
 namespace {
 
-WebView* web_view = nullptr; // owned by the controller while it is open
+WebView* web_view = nullptr; // the latest controller's, while it is open and its browser runs
 INT64 next_token = 1;
+int last_browser = 0;
+int browser_running = 0;
 
 // Interface identifiers from the published tables.
 constexpr const wchar_t* environment_iid = L"b96d755e-0319-4e92-a296-23436f46a1fc";
@@ -53,11 +57,15 @@ HRESULT STDMETHODCALLTYPE put_user_agent(Interface*, const wchar_t* agent) {
     return S_OK;
 }
 
-const auto settings_methods = methods<33>({{4, slot(&put_switch<4>)}, {6, slot(&put_switch<6>)}, {8, slot(&put_switch<8>)},
-                 {10, slot(&put_switch<10>)}, {12, slot(&put_switch<12>)}, {14, slot(&put_switch<14>)},
-                 {16, slot(&put_switch<16>)}, {18, slot(&put_switch<18>)}, {20, slot(&put_switch<20>)},
-                 {22, slot(&put_user_agent)}, {24, slot(&put_switch<24>)}, {26, slot(&put_switch<26>)},
-                 {28, slot(&put_switch<28>)}, {30, slot(&put_switch<30>)}, {32, slot(&put_switch<32>)}});
+const auto settings_methods = methods<33>({
+    {4, while_browser_lives<&put_switch<4>>()}, {6, while_browser_lives<&put_switch<6>>()},
+    {8, while_browser_lives<&put_switch<8>>()}, {10, while_browser_lives<&put_switch<10>>()},
+    {12, while_browser_lives<&put_switch<12>>()}, {14, while_browser_lives<&put_switch<14>>()},
+    {16, while_browser_lives<&put_switch<16>>()}, {18, while_browser_lives<&put_switch<18>>()},
+    {20, while_browser_lives<&put_switch<20>>()}, {22, while_browser_lives<&put_user_agent>()},
+    {24, while_browser_lives<&put_switch<24>>()}, {26, while_browser_lives<&put_switch<26>>()},
+    {28, while_browser_lives<&put_switch<28>>()}, {30, while_browser_lives<&put_switch<30>>()},
+    {32, while_browser_lives<&put_switch<32>>()}});
 const Kind settings_kind{
     "Settings",
     settings_methods.data(),
@@ -73,7 +81,7 @@ HRESULT STDMETHODCALLTYPE profile_put_preferred_color_scheme(Interface*, int sch
     return S_OK;
 }
 
-const auto profile_methods = methods<10>({{9, slot(&profile_put_preferred_color_scheme)}});
+const auto profile_methods = methods<10>({{9, while_browser_lives<&profile_put_preferred_color_scheme>()}});
 const Kind profile_kind{"Profile", profile_methods.data(), {profile_iid}};
 
 // ---- web view ----
@@ -84,8 +92,9 @@ struct Event {
     const char* name;
     const wchar_t* handler_iid;
 };
-constexpr std::array<Event, 6> events{{
+constexpr std::array<Event, 7> events{{
     {7, "NavigationStarting", L"9adbe429-f36d-432b-9ddc-f8881fbd76e3"},
+    {25, "ProcessFailed", L"79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1"},
     {44, "NewWindowRequested", L"d4c185fe-c81c-4989-97af-2d3fa7ab5651"},
     {46, "DocumentTitleChanged", L"f5f2b923-953e-4042-9f95-f3a118e1afd4"},
     {52, "ContainsFullScreenElementChanged", L"e45d98b1-afef-45be-8baf-6c7728867f73"},
@@ -133,8 +142,9 @@ HRESULT STDMETHODCALLTYPE web_view_get_settings(Interface*, Interface** settings
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE web_view_navigate(Interface*, const wchar_t* uri) {
+HRESULT STDMETHODCALLTYPE web_view_navigate(Interface* self, const wchar_t* uri) {
     Entry("WebView.Navigate").text("uri", uri);
+    self_as<WebView>(self)->page = uri != nullptr ? uri : L"";
     return S_OK;
 }
 
@@ -165,25 +175,27 @@ HRESULT STDMETHODCALLTYPE web_view_get_profile(Interface*, Interface** profile) 
 }
 
 const auto web_view_methods = methods<106>({
-    {3, slot(&web_view_get_settings)},
-    {5, slot(&web_view_navigate)},
-    {7, slot(&add_handler<7>)},
-    {8, slot(&remove_handler<7>)},
-    {44, slot(&add_handler<44>)},
-    {45, slot(&remove_handler<44>)},
-    {46, slot(&add_handler<46>)},
-    {47, slot(&remove_handler<46>)},
-    {48, slot(&web_view_get_document_title)},
-    {52, slot(&add_handler<52>)},
-    {53, slot(&remove_handler<52>)},
-    {54, slot(&web_view_get_contains_full_screen_element)},
-    {55, slot(&add_handler<55>)},
-    {56, slot(&remove_handler<55>)},
-    {57, slot(&web_view_add_filter)},
-    {58, slot(&web_view_remove_filter)},
-    {59, slot(&add_handler<59>)},
-    {60, slot(&remove_handler<59>)},
-    {105, slot(&web_view_get_profile)},
+    {3, while_browser_lives<&web_view_get_settings>()},
+    {5, while_browser_lives<&web_view_navigate>()},
+    {7, while_browser_lives<&add_handler<7>>()},
+    {8, while_browser_lives<&remove_handler<7>>()},
+    {25, while_browser_lives<&add_handler<25>>()},
+    {26, while_browser_lives<&remove_handler<25>>()},
+    {44, while_browser_lives<&add_handler<44>>()},
+    {45, while_browser_lives<&remove_handler<44>>()},
+    {46, while_browser_lives<&add_handler<46>>()},
+    {47, while_browser_lives<&remove_handler<46>>()},
+    {48, while_browser_lives<&web_view_get_document_title>()},
+    {52, while_browser_lives<&add_handler<52>>()},
+    {53, while_browser_lives<&remove_handler<52>>()},
+    {54, while_browser_lives<&web_view_get_contains_full_screen_element>()},
+    {55, while_browser_lives<&add_handler<55>>()},
+    {56, while_browser_lives<&remove_handler<55>>()},
+    {57, while_browser_lives<&web_view_add_filter>()},
+    {58, while_browser_lives<&web_view_remove_filter>()},
+    {59, while_browser_lives<&add_handler<59>>()},
+    {60, while_browser_lives<&remove_handler<59>>()},
+    {105, while_browser_lives<&web_view_get_profile>()},
 });
 const Kind web_view_kind{
     "WebView",
@@ -200,8 +212,30 @@ const Kind web_view_kind{
 
 // ---- controller ----
 
+// The web view and, through it, the program's handlers go with the controller: when the
+// program closes it, or lets go of it after its browser has exited.
+void drop_web_view(WebView*& view) {
+    if (view == nullptr) {
+        return;
+    }
+    for (auto& [event, registered] : view->handlers) {
+        for (const auto& [token, handler] : registered) {
+            Entry("handler dropped").text("event", event).number("referencesLeft", release(handler));
+        }
+    }
+    view->handlers.clear();
+    if (web_view == view) {
+        web_view = nullptr;
+    }
+    release(view);
+    view = nullptr;
+}
+
 struct Controller : Object {
     HWND parent;
+    WebView* view;
+
+    ~Controller() { drop_web_view(view); }
 };
 
 HRESULT STDMETHODCALLTYPE controller_put_is_visible(Interface*, BOOL visible) {
@@ -226,40 +260,30 @@ HRESULT STDMETHODCALLTYPE controller_notify_parent_window_position_changed(Inter
     return S_OK;
 }
 
-// The web view goes, and with it the program's handlers, as the engine drops them on close.
-HRESULT STDMETHODCALLTYPE controller_close(Interface*) {
+HRESULT STDMETHODCALLTYPE controller_close(Interface* self) {
     Entry("Controller.Close");
-    if (web_view == nullptr) {
-        return S_OK;
-    }
-    for (auto& [event, registered] : web_view->handlers) {
-        for (const auto& [token, handler] : registered) {
-            Entry("handler dropped").text("event", event).number("referencesLeft", release(handler));
-        }
-    }
-    web_view->handlers.clear();
-    release(web_view);
-    web_view = nullptr;
+    drop_web_view(self_as<Controller>(self)->view);
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE controller_get_core_web_view2(Interface*, Interface** view) {
-    if (web_view == nullptr) {
+HRESULT STDMETHODCALLTYPE controller_get_core_web_view2(Interface* self, Interface** view) {
+    WebView* own = self_as<Controller>(self)->view;
+    if (own == nullptr) {
         *view = nullptr;
         return E_UNEXPECTED;
     }
-    add_ref(web_view);
-    *view = web_view;
+    add_ref(own);
+    *view = own;
     return S_OK;
 }
 
 const auto controller_methods = methods<26>({
-    {4, slot(&controller_put_is_visible)},
-    {6, slot(&controller_put_bounds)},
-    {12, slot(&controller_move_focus)},
-    {23, slot(&controller_notify_parent_window_position_changed)},
-    {24, slot(&controller_close)},
-    {25, slot(&controller_get_core_web_view2)},
+    {4, while_browser_lives<&controller_put_is_visible>()},
+    {6, while_browser_lives<&controller_put_bounds>()},
+    {12, while_browser_lives<&controller_move_focus>()},
+    {23, while_browser_lives<&controller_notify_parent_window_position_changed>()},
+    {24, while_browser_lives<&controller_close>()},
+    {25, while_browser_lives<&controller_get_core_web_view2>()},
 });
 const Kind controller_kind{"Controller", controller_methods.data(), {controller_iid}};
 
@@ -296,15 +320,41 @@ HRESULT STDMETHODCALLTYPE environment_create_web_resource_response(Interface*, I
 }
 
 const auto environment_methods = methods<8>({
-    {3, slot(&environment_create_controller)},
-    {4, slot(&environment_create_web_resource_response)},
+    {3, while_browser_lives<&environment_create_controller>()},
+    {4, while_browser_lives<&environment_create_web_resource_response>()},
 });
 const Kind environment_kind{"Environment", environment_methods.data(), {environment_iid}};
 
-// The step the test says the engine fails at, as TARION2_STAND_IN_FAILS=environment|controller.
-bool fails_at(std::string_view step) {
-    const char* failing = std::getenv("TARION2_STAND_IN_FAILS");
-    return failing != nullptr && step == failing;
+// How the engine answers a step of creating the web view this time.
+struct Answer {
+    enum { created, failed, never } kind;
+    HRESULT error;
+};
+
+// The step the test says the engine fails at, and how, as TARION2_STAND_IN_FAILS=STEP[:HOW]:
+// STEP is environment or controller; HOW is always (E_FAIL, the default), once (E_FAIL the
+// first time only), invalid-state (HRESULT_FROM_WIN32(ERROR_INVALID_STATE), as when another
+// instance uses the data folder with other options) or silent (no answer ever comes).
+Answer answer_for(std::string_view step) {
+    static std::map<std::string, int, std::less<>> asked;
+    const int times = ++asked[std::string(step)];
+    const char* setting = std::getenv("TARION2_STAND_IN_FAILS");
+    const std::string_view plan = setting != nullptr ? setting : "";
+    const auto colon = plan.find(':');
+    const std::string_view how = colon == std::string_view::npos ? "always" : plan.substr(colon + 1);
+    if (plan.substr(0, colon) != step) {
+        return {Answer::created, S_OK};
+    }
+    if (how == "once") {
+        return times == 1 ? Answer{Answer::failed, E_FAIL} : Answer{Answer::created, S_OK};
+    }
+    if (how == "invalid-state") {
+        return {Answer::failed, HRESULT_FROM_WIN32(ERROR_INVALID_STATE)};
+    }
+    if (how == "silent") {
+        return {Answer::never, S_OK};
+    }
+    return {Answer::failed, E_FAIL};
 }
 
 LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -331,6 +381,27 @@ WebView* current_web_view() {
     return web_view;
 }
 
+int running_browser() {
+    return browser_running;
+}
+
+void start_browser() {
+    if (browser_running == 0) {
+        browser_running = ++last_browser;
+        Entry("browser started").number("browser", browser_running);
+    }
+}
+
+void end_browser() {
+    Entry("browser exited").number("browser", browser_running);
+    browser_running = 0;
+    web_view = nullptr; // its controller still holds it until the program lets go
+}
+
+bool outlived_its_browser(const Object& object) {
+    return object.browser != 0 && object.browser != browser_running;
+}
+
 HWND message_window() {
     static const HWND window = [] {
         WNDCLASSW window_class{};
@@ -344,32 +415,63 @@ HWND message_window() {
 }
 
 void finish_environment(Interface* handler) {
-    if (fails_at("environment")) {
-        Entry("environment failed").number("result", call(handler, 3, E_FAIL, static_cast<Interface*>(nullptr)));
+    const Answer answer = answer_for("environment");
+    if (answer.kind == Answer::never) {
+        Entry("environment never answered"); // the handler is kept, as by an engine that hangs
+        return;
+    }
+    if (answer.kind == Answer::failed) {
+        Entry("environment failed").number("error", answer.error).number("result", call(handler, 3, answer.error, static_cast<Interface*>(nullptr)));
         release(handler);
         return;
     }
     auto* environment = make<Object>(environment_kind);
-    Entry("environment ready").number("result", call(handler, 3, S_OK, static_cast<Interface*>(environment)));
+    Entry("environment ready").number("browser", environment->browser).number("result", call(handler, 3, S_OK, static_cast<Interface*>(environment)));
     release(handler);
     release(environment); // the program keeps its own reference
 }
 
 void finish_controller(Interface* handler, HWND parent) {
-    if (fails_at("controller")) {
-        Entry("controller failed").number("result", call(handler, 3, E_FAIL, static_cast<Interface*>(nullptr)));
+    const Answer answer = answer_for("controller");
+    if (answer.kind == Answer::never) {
+        Entry("controller never answered");
+        return;
+    }
+    if (answer.kind == Answer::failed) {
+        Entry("controller failed").number("error", answer.error).number("result", call(handler, 3, answer.error, static_cast<Interface*>(nullptr)));
         release(handler);
         return;
     }
-    web_view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
-                             std::vector<std::pair<std::wstring, int>>{}, FALSE, parent);
-    auto* controller = make<Controller>(controller_kind, parent);
-    Entry("controller ready").number("result", call(handler, 3, S_OK, static_cast<Interface*>(controller)));
+    auto* view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
+                               std::vector<std::pair<std::wstring, int>>{}, FALSE, parent, std::wstring());
+    auto* controller = make<Controller>(controller_kind, parent, view);
+    web_view = view;
+    Entry("controller ready").number("browser", controller->browser).number("result", call(handler, 3, S_OK, static_cast<Interface*>(controller)));
     release(handler);
     release(controller);
 }
 
 } // namespace stand_in
+
+// From the library beside this one (part.cpp).
+extern "C" __declspec(dllimport) const char* stand_in_part_name();
+
+namespace {
+
+// Where a system library that an engine loads by name comes from: the host's search order
+// decides, and a stray one beside the program must never be it.
+std::string loaded_from(const wchar_t* name) {
+    const HMODULE library = LoadLibraryW(name);
+    if (library == nullptr) {
+        return "not loaded";
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(library, path.data(), static_cast<DWORD>(path.size())));
+    FreeLibrary(library);
+    return stand_in::utf8(path);
+}
+
+} // namespace
 
 // The engine's entry point, as the runtime's client library exports it.
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
@@ -381,8 +483,14 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
         .number("runtimeType", runtime_type)
         .text("dataFolder", data_folder)
         .flag("dataFolderExists", attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        .flag("options", options != nullptr);
+        .flag("options", options != nullptr)
+        .text("partLoaded", stand_in_part_name());
+    stand_in::Entry("system libraries loaded")
+        .text("version.dll", loaded_from(L"version.dll"))
+        .text("uxtheme.dll", loaded_from(L"uxtheme.dll"))
+        .text("dwmapi.dll", loaded_from(L"dwmapi.dll"));
     stand_in::check_handler(handler, stand_in::environment_completed_iid, "environment created");
+    stand_in::start_browser();
     stand_in::add_ref(handler);
     PostMessageW(stand_in::message_window(), stand_in::environment_ready, reinterpret_cast<WPARAM>(handler), 0);
     return S_OK;

@@ -21,6 +21,7 @@ struct WebView : Object {
     std::vector<std::pair<std::wstring, int>> filters;        // uri pattern, resource context
     BOOL full_screen;
     HWND parent;
+    std::wstring page; // what it shows: the last address navigated to, or the engine's error page
 };
 
 // An answer the program made with CreateWebResourceResponse.
@@ -39,13 +40,12 @@ struct Response : Object {
     }
 };
 
-// The one web view of this process, while its controller is open.
+// The web view of this process, while its controller is open and its browser runs.
 WebView* current_web_view();
 
-// Calls Invoke of every handler of `event` with the web view as sender; false when there is none.
+// Calls Invoke of every handler of `event` on `view` with it as sender; false when there is none.
 template <typename Args>
-bool raise(const std::string& event, Args* args) {
-    WebView* view = current_web_view();
+bool raise(WebView* view, const std::string& event, Args* args) {
     if (view == nullptr || view->handlers[event].empty()) {
         return false;
     }
@@ -53,6 +53,11 @@ bool raise(const std::string& event, Args* args) {
         Entry("raising").text("event", event).number("result", call(handler, 3, static_cast<Interface*>(view), args));
     }
     return true;
+}
+
+template <typename Args>
+bool raise(const std::string& event, Args* args) {
+    return raise(current_web_view(), event, args);
 }
 
 } // namespace stand_in

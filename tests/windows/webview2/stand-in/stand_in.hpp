@@ -84,15 +84,28 @@ struct Object : Interface {
     const Kind* kind;
     LONG references;
     void (*destroy)(Object*);
+    int browser; // the browser process it belongs to; 0: none
 };
 
 void count_created(const Kind& kind);
 std::string live_objects(); // {"Kind": count, ...} of objects not yet freed
 
+// ---- the browser process ----
+//
+// Every object belongs to the browser process that ran when it was made. When that browser
+// exits, the engine's objects of its environment are dead: each refuses every call with
+// HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and only a new environment (a new browser) brings
+// a web view back.
+
+int running_browser(); // 0 while none runs
+void start_browser();  // when an environment is asked for and none runs
+void end_browser();
+bool outlived_its_browser(const Object& object);
+
 // Makes `T` (derived from Object) with one reference, counted among the live objects.
 template <typename T, typename... Fields>
 T* make(const Kind& kind, Fields&&... fields) {
-    const Object base{{kind.methods}, &kind, 1, [](Object* self) { delete static_cast<T*>(self); }};
+    const Object base{{kind.methods}, &kind, 1, [](Object* self) { delete static_cast<T*>(self); }, running_browser()};
     T* object = nullptr;
     if constexpr (std::is_same_v<T, Object>) {
         object = new Object(base);
@@ -121,6 +134,24 @@ HRESULT STDMETHODCALLTYPE unexpected(Interface* self) {
 template <typename Function>
 Slot slot(Function* function) {
     return reinterpret_cast<Slot>(function);
+}
+
+// A method that refuses once its object's browser has exited, as the engine's methods do.
+template <auto Method>
+struct WhileBrowserLives;
+template <typename... Args, HRESULT(STDMETHODCALLTYPE* Method)(Interface*, Args...)>
+struct WhileBrowserLives<Method> {
+    static HRESULT STDMETHODCALLTYPE call(Interface* self, Args... args) {
+        if (outlived_its_browser(*static_cast<Object*>(self))) {
+            Entry("refused: its browser has exited").text("interface", static_cast<Object*>(self)->kind->name);
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
+        return Method(self, args...);
+    }
+};
+template <auto Method>
+Slot while_browser_lives() {
+    return slot(&WhileBrowserLives<Method>::call);
 }
 
 // A method table of `Size` slots: IUnknown in 0-2, the given methods at their slot numbers,

@@ -23,6 +23,31 @@ enum PreferredColorScheme : int {
 
 enum MoveFocusReason : int { move_focus_reason_programmatic = 0 };
 
+// Which of the engine's processes failed, and how. The browser's is 0: a kind that could not
+// be read must never be taken for it.
+enum ProcessFailedKind : int {
+    process_failed_browser_exited = 0,
+    process_failed_render_exited = 1,
+    process_failed_render_unresponsive = 2,
+    process_failed_frame_render_exited = 3,
+    process_failed_utility_exited = 4,
+    process_failed_sandbox_helper_exited = 5,
+    process_failed_gpu_exited = 6,
+    process_failed_plugin_exited = 7,
+    process_failed_plugin_broker_exited = 8,
+    process_failed_unknown_exited = 9,
+};
+
+enum ProcessFailedReason : int {
+    process_failed_reason_unexpected = 0,
+    process_failed_reason_unresponsive = 1,
+    process_failed_reason_terminated = 2,
+    process_failed_reason_crashed = 3,
+    process_failed_reason_launch_failed = 4,
+    process_failed_reason_out_of_memory = 5,
+    process_failed_reason_profile_deleted = 6,
+};
+
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
@@ -53,6 +78,10 @@ struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
 };
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2Environment : IUnknown {
@@ -154,7 +183,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                        EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script, IUnknown* handler) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) = 0;
@@ -290,6 +320,17 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
 };
 
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
+};
+
+// What later runtimes tell about a failure besides its kind.
+struct ICoreWebView2ProcessFailedEventArgs2 : ICoreWebView2ProcessFailedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(ProcessFailedReason* reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ExitCode(int* exit_code) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) = 0;
+};
+
 } // namespace tarion2::platform::win32::webview2
 
 // The interface identifiers, for __uuidof and IID_PPV_ARGS.
@@ -315,4 +356,7 @@ TARION2_ENGINE_IID(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc8
 TARION2_ENGINE_IID(ICoreWebView2NavigationStartingEventHandler, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3)
 TARION2_ENGINE_IID(ICoreWebView2WindowCloseRequestedEventHandler, 0x5c19e9e0, 0x092f, 0x486b, 0xaf, 0xfa, 0xca, 0x82, 0x31, 0x91, 0x30, 0x39)
 TARION2_ENGINE_IID(ICoreWebView2ContainsFullScreenElementChangedEventHandler, 0xe45d98b1, 0xafef, 0x45be, 0x8b, 0xaf, 0x6c, 0x77, 0x28, 0x86, 0x7f, 0x73)
+TARION2_ENGINE_IID(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
+TARION2_ENGINE_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca)
+TARION2_ENGINE_IID(ICoreWebView2ProcessFailedEventArgs2, 0x4dab9422, 0x46fa, 0x4c3e, 0xa5, 0xd2, 0x41, 0xd2, 0x07, 0x1d, 0x36, 0x80)
 #undef TARION2_ENGINE_IID

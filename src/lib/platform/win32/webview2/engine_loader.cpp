@@ -1,7 +1,7 @@
 #include "engine_loader.hpp"
 
-#include "../system_error.hpp"
 #include "../wide_text.hpp"
+#include "engine_failure.hpp"
 
 namespace tarion2::platform::win32::webview2 {
 
@@ -14,26 +14,28 @@ using CreateEnvironment = HRESULT(STDMETHODCALLTYPE*)(
 constexpr auto create_environment_export = "CreateWebViewEnvironmentWithOptionsInternal";
 constexpr int installed_runtime = 0;
 
+// The library's own folder for the libraries it needs, and otherwise only the system's:
+// the program's folder is no place to look (see restrict_dll_search).
+constexpr DWORD engine_search = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
 } // namespace
 
-Status create_environment(const std::filesystem::path& library, const std::filesystem::path& data_folder,
-                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+void create_environment(const std::filesystem::path& library, const std::filesystem::path& data_folder,
+                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     // Never freed: the engine's windows and queued work may outlive our last reference to it.
-    // The altered search path lets the library find its own dependencies beside it.
-    const HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const HMODULE module = LoadLibraryExW(library.c_str(), nullptr, engine_search);
     if (module == nullptr) {
-        return Error{"cannot load " + narrow(library.native()) + ": " + describe_error(GetLastError())};
+        const DWORD error = GetLastError();
+        throw EngineFailure("cannot load " + narrow(library.native()), HRESULT_FROM_WIN32(error));
     }
     const FARPROC entry = GetProcAddress(module, create_environment_export);
     if (entry == nullptr) {
-        return Error{narrow(library.native()) + " has no " + create_environment_export};
+        const DWORD error = GetLastError();
+        throw EngineFailure(narrow(library.native()) + " has no " + create_environment_export, HRESULT_FROM_WIN32(error));
     }
     const auto create = reinterpret_cast<CreateEnvironment>(reinterpret_cast<void (*)()>(entry));
-    const HRESULT result = create(true, installed_runtime, data_folder.c_str(), nullptr, handler);
-    if (FAILED(result)) {
-        return Error{"the engine refused to create an environment: " + describe_error(static_cast<DWORD>(result))};
-    }
-    return Done{};
+    check(create(true, installed_runtime, data_folder.c_str(), nullptr, handler),
+          "the engine refused to create an environment");
 }
 
 } // namespace tarion2::platform::win32::webview2

@@ -2,6 +2,7 @@
 
 #include "../debug_log.hpp"
 #include "../system_error.hpp"
+#include "../unique_handle.hpp"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -38,9 +39,23 @@ HRESULT CALLBACK on_notification(HWND, UINT notification, WPARAM, LPARAM, LONG_P
     return S_OK;
 }
 
+using TaskDialogIndirectFunction = HRESULT WINAPI(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
 } // namespace
 
 void show_missing_engine_dialog() {
+    // Loaded here, not imported: an imported Common Controls and what it imports in turn would
+    // be loaded before the program restricts where libraries come from. Named without a folder
+    // so that the manifest's version 6 is the one loaded; the search is the system folder's.
+    const UniqueModule common_controls(LoadLibraryW(L"comctl32.dll"));
+    const auto task_dialog = common_controls
+        ? reinterpret_cast<TaskDialogIndirectFunction*>(
+              reinterpret_cast<void*>(GetProcAddress(common_controls.get(), "TaskDialogIndirect")))
+        : nullptr;
+    if (task_dialog == nullptr) {
+        debug_log("cannot show the missing-engine dialog: no task dialog in Common Controls: " + describe_error(GetLastError()));
+        return;
+    }
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = nullptr;
@@ -51,7 +66,7 @@ void show_missing_engine_dialog() {
     const auto text = content();
     config.pszContent = text.c_str();
     config.pfCallback = on_notification;
-    const HRESULT shown = TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+    const HRESULT shown = task_dialog(&config, nullptr, nullptr, nullptr);
     if (FAILED(shown)) {
         debug_log("cannot show the missing-engine dialog: " + describe_error(static_cast<DWORD>(shown)));
     }

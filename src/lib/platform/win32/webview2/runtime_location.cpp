@@ -1,6 +1,7 @@
 #include "runtime_location.hpp"
 
 #include "../debug_log.hpp"
+#include "../registry_string.hpp"
 #include "../wide_text.hpp"
 
 #include <array>
@@ -49,17 +50,7 @@ std::optional<Version> parse_version(std::wstring_view wide) {
 }
 
 std::optional<std::wstring> read_registry(HKEY root, const std::wstring& key) {
-    constexpr auto value = L"EBWebView";
-    DWORD size = 0;
-    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    text.resize(text.find(L'\0'));
-    return text;
+    return read_registry_string(root, key, L"EBWebView");
 }
 
 bool is_file(const std::filesystem::path& path) {

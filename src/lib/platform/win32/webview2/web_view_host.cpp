@@ -1,90 +1,113 @@
-// The web view on WebView2: found, created and wired up as the window asks for it.
+// The web view on WebView2: found, created and wired up as the window asks for it, created
+// again when the engine fails to, and brought back when the engine's processes fail.
 #include "../web_view_host.hpp"
 
 #include "../debug_log.hpp"
+#include "../notice_strip.hpp"
+#include "../one_shot_timer.hpp"
 #include "../origin.hpp"
-#include "../system_error.hpp"
 #include "../wide_text.hpp"
 #include "com.hpp"
 #include "data_folder.hpp"
 #include "engine_api.hpp"
+#include "engine_failure.hpp"
 #include "engine_loader.hpp"
 #include "full_screen.hpp"
 #include "local_origin.hpp"
 #include "missing_engine_dialog.hpp"
+#include "notice_texts.hpp"
 #include "page_settings.hpp"
+#include "process_failure.hpp"
+#include "restart_limit.hpp"
 #include "runtime_location.hpp"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tarion2::platform::win32 {
 
 namespace {
 
 using namespace webview2;
+using namespace std::chrono_literals;
 
-class EngineFailure : public std::runtime_error {
-public:
-    EngineFailure(const std::string& what, HRESULT result) : std::runtime_error(what + ": " + describe_error(static_cast<DWORD>(result))) {}
+// The first try and two more, each from a new environment, as the engine's documentation of
+// CreateCoreWebView2Controller asks of a host.
+constexpr int creation_attempts = 3;
+
+// Another instance uses the data folder with other options: trying again changes nothing.
+const HRESULT data_folder_in_use = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// How long the engine may take to produce a web view before the player is told.
+constexpr auto engine_start_limit = 30s;
+
+// What is done for each kind of recovery once the limit allows it.
+struct RestartStep {
+    Recovery recovery;
+    const char* what;
 };
-
-void check(HRESULT result, const char* what) {
-    if (FAILED(result)) {
-        throw EngineFailure(what, result);
-    }
-}
-
-// An engine's answer with its result: the error it gives, or E_POINTER for success without one.
-void check_answer(HRESULT error, const void* answer, const char* what) {
-    check(FAILED(error) || answer != nullptr ? error : E_POINTER, what);
-}
+constexpr std::array<RestartStep, 3> restart_steps{{
+    {Recovery::reload_start_page, "the start page is loaded again"},
+    {Recovery::new_web_view, "a new web view is created"},
+    {Recovery::new_environment, "a new environment and web view are created"},
+}};
 
 // Everything the engine gives us for one window. The engine calls back into it through
 // handlers that hold it weakly: once the window is gone, late answers find nothing to do.
+// Each bring-up of the web view (the first and every restart) is a new generation; answers
+// and events of an earlier one are dropped.
 class Session : public std::enable_shared_from_this<Session> {
-    // A handler body that runs only while the session lives, and turns a failure into the end
-    // of the window: an exception must never cross into the engine.
+    using FailureHandler = void (Session::*)(const std::string& reason, HRESULT result);
+
+    // A handler body that runs only while the session lives and its generation is current; a
+    // failure goes to `on_failure`: an exception must never cross into the engine.
     template <typename... Args>
-    auto weakly(void (Session::*member)(Args...)) {
-        return [weak = weak_from_this(), member](Args... args) -> HRESULT {
+    auto current(void (Session::*member)(Args...), FailureHandler on_failure) {
+        return [weak = weak_from_this(), member, on_failure, generation = generation_](Args... args) -> HRESULT {
             const auto session = weak.lock();
-            if (!session) {
-                return S_OK;
-            }
-            try {
-                ((*session).*member)(args...);
-            } catch (const std::exception& failure) {
-                session->fail(failure.what());
+            if (session && session->generation_ == generation) {
+                session->guarded([&] { ((*session).*member)(args...); }, on_failure);
             }
             return S_OK;
         };
     }
 
+    template <typename Step>
+    void guarded(const Step& step, FailureHandler on_failure) {
+        try {
+            step();
+        } catch (const EngineFailure& failure) {
+            (this->*on_failure)(failure.what(), failure.result());
+        } catch (const std::exception& failure) {
+            (this->*on_failure)(failure.what(), E_FAIL);
+        }
+    }
+
 public:
-    Session(HWND window, ColorScheme scheme, std::wstring start_url)
-        : window_(window), scheme_(scheme), start_url_(std::move(start_url)), full_screen_(window) {}
+    Session(HWND window, ColorScheme scheme, std::wstring start_url, std::filesystem::path library,
+            std::filesystem::path data_folder)
+        : window_(window), scheme_(scheme), start_url_(std::move(start_url)), library_(std::move(library)),
+          data_folder_(std::move(data_folder)), notice_(window, scheme, [this] { fit_to_client(); }),
+          full_screen_(window) {}
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    ~Session() {
-        if (controller_) {
-            controller_->Close();
-        }
-    }
+    ~Session() { close_web_view(); }
 
-    Status start(const std::filesystem::path& library, const std::filesystem::path& data_folder) {
-        return create_environment(library, data_folder,
-                                  make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                                      weakly(&Session::environment_created))
-                                      .get());
-    }
+    void start() { bring_up(Recovery::new_environment); }
 
-    void fit_to_client() const {
+    void fit_to_client() {
         RECT client{};
-        if (controller_ && GetClientRect(window_, &client)) {
+        if (GetClientRect(window_, &client) == FALSE) {
+            return;
+        }
+        client.top += notice_.place(client);
+        if (controller_) {
             controller_->put_Bounds(client);
         }
     }
@@ -100,18 +123,41 @@ public:
     }
 
 private:
-    // Ends the window the same way its close box does, once the engine's call has returned.
-    void fail(const std::string& reason) const {
-        debug_log("the web view failed: " + reason);
-        PostMessageW(window_, WM_CLOSE, 0, 0);
+    // ---- bringing up the web view ----
+
+    // Asks for a web view in a new environment, or in the current one for `new_web_view`.
+    void bring_up(Recovery from) {
+        close_web_view();
+        if (from != Recovery::new_web_view) {
+            environment_.reset();
+        }
+        ++generation_;
+        attempt_ = 1;
+        start_watch_.start(engine_start_limit, [weak = weak_from_this()] {
+            if (const auto session = weak.lock()) {
+                session->engine_is_late();
+            }
+        });
+        guarded([this] { environment_ ? ask_for_web_view() : ask_for_environment(); }, &Session::creation_failed);
+    }
+
+    void ask_for_environment() {
+        create_environment(library_, data_folder_,
+                           make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                               current(&Session::environment_created, &Session::creation_failed))
+                               .get());
     }
 
     void environment_created(HRESULT error, ICoreWebView2Environment* environment) {
         check_answer(error, environment, "the engine did not start");
         environment_ = environment;
+        ask_for_web_view();
+    }
+
+    void ask_for_web_view() {
         check(environment_->CreateCoreWebView2Controller(
                   window_, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                               weakly(&Session::controller_created))
+                               current(&Session::controller_created, &Session::creation_failed))
                                .get()),
               "cannot ask for a web view");
     }
@@ -125,34 +171,159 @@ private:
 
         EventRegistrationToken token{};
         check(web_view_->add_WebResourceRequested(
-                  make_handler<ICoreWebView2WebResourceRequestedEventHandler>(weakly(&Session::resource_requested)).get(),
+                  make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+                      current(&Session::resource_requested, &Session::fail))
+                      .get(),
                   &token),
               "cannot serve the local origin");
         check(web_view_->AddWebResourceRequestedFilter((widen(local_origin) + L"/*").c_str(), web_resource_context_all),
               "cannot serve the local origin");
-        check(web_view_->add_NavigationStarting(
-                  make_handler<ICoreWebView2NavigationStartingEventHandler>(weakly(&Session::navigation_starting)).get(),
-                  &token),
+        check(web_view_->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                                                    current(&Session::navigation_starting, &Session::fail))
+                                                    .get(),
+                                                &token),
               "cannot watch navigations");
-        check(web_view_->add_NewWindowRequested(
-                  make_handler<ICoreWebView2NewWindowRequestedEventHandler>(weakly(&Session::new_window_requested)).get(),
-                  &token),
+        check(web_view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                                                    current(&Session::new_window_requested, &Session::fail))
+                                                    .get(),
+                                                &token),
               "cannot refuse new windows");
-        check(web_view_->add_WindowCloseRequested(
-                  make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(weakly(&Session::close_requested)).get(),
-                  &token),
+        check(web_view_->add_WindowCloseRequested(make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
+                                                      current(&Session::close_requested, &Session::fail))
+                                                      .get(),
+                                                  &token),
               "cannot take the page's close request");
         check(web_view_->add_ContainsFullScreenElementChanged(
                   make_handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
-                      weakly(&Session::full_screen_changed))
+                      current(&Session::full_screen_changed, &Session::fail))
                       .get(),
                   &token),
               "cannot follow full screen");
+        check(web_view_->add_ProcessFailed(make_handler<ICoreWebView2ProcessFailedEventHandler>(
+                                               current(&Session::process_failed, &Session::fail))
+                                               .get(),
+                                           &token),
+              "cannot watch the engine's processes");
 
         check(web_view_->Navigate(start_url_.c_str()), "cannot open the start page");
         check(controller_->put_IsVisible(TRUE), "cannot show the web view");
         take_focus();
+        start_watch_.stop();
+        had_web_view_ = true;
+        if (notice_.showing(notice_texts::engine_did_not_start)) {
+            notice_.hide();
+        }
     }
+
+    // One try failed: the next starts from a new environment, as the engine's documentation
+    // asks; after the last, or when another instance holds the data folder, the window is
+    // discarded, or, once it has had a page, left with the notice that restarts stopped.
+    void creation_failed(const std::string& reason, HRESULT result) {
+        close_web_view();
+        environment_.reset();
+        const bool last = result == data_folder_in_use || attempt_ >= creation_attempts;
+        debug_log("the web view could not be created (try " + std::to_string(attempt_) + " of " +
+                  std::to_string(creation_attempts) + "): " + reason);
+        if (!last) {
+            ++attempt_;
+            ++generation_; // whatever the failed try still answers is dropped
+            guarded([this] { ask_for_environment(); }, &Session::creation_failed);
+            return;
+        }
+        start_watch_.stop();
+        if (had_web_view_) {
+            debug_log("the web view did not come back; the window stays without it");
+            notice_.show(notice_texts::restarts_stopped);
+            return;
+        }
+        fail(reason, result);
+    }
+
+    void engine_is_late() {
+        debug_log("the engine has not produced a web view " + std::to_string(engine_start_limit.count()) +
+                  " s after it was asked");
+        notice_.show(notice_texts::engine_did_not_start);
+    }
+
+    // Ends the window the same way its close box does, once the engine's call has returned.
+    void fail(const std::string& reason, HRESULT) {
+        debug_log("the web view failed: " + reason);
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    }
+
+    void close_web_view() {
+        if (controller_) {
+            controller_->Close(); // after the browser's end the engine refuses; nothing is lost
+        }
+        web_view_.reset();
+        controller_.reset();
+    }
+
+    // ---- the engine's processes failing ----
+
+    // Recorded at once; the restart runs on the message loop, outside the engine's call,
+    // since it closes the very web view that raised the event.
+    void process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        if (args == nullptr) {
+            return;
+        }
+        const ProcessFailure failure = read_process_failure(*args);
+        const Recovery recovery = recovery_for(failure);
+        if (recovery == Recovery::none) {
+            debug_log(describe(failure) + "; the engine recovers by itself");
+            return;
+        }
+        debug_log(describe(failure));
+        pending_ = std::max(pending_, recovery); // a later, worse failure decides
+        restart_soon_.start(0ms, [weak = weak_from_this()] {
+            if (const auto session = weak.lock()) {
+                session->restart();
+            }
+        });
+    }
+
+    void restart() {
+        const Recovery recovery = std::exchange(pending_, Recovery::none);
+        if (recovery == Recovery::none) {
+            return;
+        }
+        if (!restarts_.allow()) {
+            debug_log("not restarted: " + std::to_string(RestartLimit::restarts_per_window) +
+                      " restarts within a minute already");
+            if (recovery == Recovery::new_environment) {
+                close_web_view(); // every object of that browser is dead
+                environment_.reset();
+            }
+            if (!said_restarts_stopped_) {
+                notice_.show(notice_texts::restarts_stopped);
+                said_restarts_stopped_ = true;
+            }
+            return;
+        }
+        said_restarts_stopped_ = false;
+        const auto step = std::find_if(restart_steps.begin(), restart_steps.end(),
+                                       [recovery](const RestartStep& candidate) { return candidate.recovery == recovery; });
+        debug_log(std::string("restarting the editor: ") + step->what);
+        if (recovery != Recovery::reload_start_page) {
+            close_web_view(); // before the notice moves it: a dead one refuses every call
+        }
+        notice_.show(notice_texts::editor_restarted);
+        full_screen_.follow(false);
+        if (recovery == Recovery::reload_start_page) {
+            reload_start_page();
+        } else {
+            bring_up(recovery);
+        }
+    }
+
+    void reload_start_page() {
+        if (const HRESULT result = web_view_ ? web_view_->Navigate(start_url_.c_str()) : E_POINTER; FAILED(result)) {
+            debug_log("cannot load the start page again; a new environment and web view are created instead");
+            bring_up(Recovery::new_environment);
+        }
+    }
+
+    // ---- the page's events ----
 
     void resource_requested(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* request) {
         if (request != nullptr) {
@@ -187,10 +358,24 @@ private:
     HWND window_;
     ColorScheme scheme_;
     std::wstring start_url_;
+    std::filesystem::path library_;
+    std::filesystem::path data_folder_;
+    NoticeStrip notice_;
+    FullScreen full_screen_;
+
+    unsigned generation_ = 0;
+    int attempt_ = 0;
+    bool had_web_view_ = false;
+    OneShotTimer start_watch_;
+
+    RestartLimit restarts_;
+    Recovery pending_ = Recovery::none;
+    bool said_restarts_stopped_ = false;
+    OneShotTimer restart_soon_;
+
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> web_view_;
-    FullScreen full_screen_;
 };
 
 class EngineWebView final : public WebViewHost {
@@ -208,22 +393,20 @@ private:
 } // namespace
 
 std::unique_ptr<WebViewHost> host_web_view(HWND window, const WindowConfig& config, ColorScheme scheme) {
-    const auto library = find_engine_library();
+    auto library = find_engine_library();
     if (!library) {
         debug_log("no usable WebView2 runtime is installed for this user");
         show_missing_engine_dialog();
         return nullptr;
     }
-    const auto data_folder = ensure_data_folder();
+    auto data_folder = ensure_data_folder();
     if (!data_folder) {
         debug_log(data_folder.error().message);
         return nullptr;
     }
-    auto session = std::make_shared<Session>(window, scheme, widen(local_origin) + widen(config.start_page));
-    if (const auto started = session->start(*library, data_folder.value()); !started) {
-        debug_log(started.error().message);
-        return nullptr;
-    }
+    auto session = std::make_shared<Session>(window, scheme, widen(local_origin) + widen(config.start_page),
+                                             std::move(*library), std::move(data_folder).value());
+    session->start();
     return std::make_unique<EngineWebView>(std::move(session));
 }
 

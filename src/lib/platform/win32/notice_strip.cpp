@@ -1,0 +1,231 @@
+#include "notice_strip.hpp"
+
+#include "debug_log.hpp"
+#include "dpi.hpp"
+#include "notice_texts.hpp"
+#include "system_error.hpp"
+#include "system_library.hpp"
+#include "wide_text.hpp"
+
+#include <algorithm>
+
+namespace tarion2::platform::win32 {
+
+namespace {
+
+constexpr const wchar_t* strip_class = L"tarion2 notice";
+constexpr int close_button_id = 1;
+
+// Logical pixels, scaled to the window's DPI.
+constexpr int padding = 8;
+constexpr int button_padding_x = 12;
+constexpr int button_padding_y = 5;
+
+// An error bar's colours on a light and on a dark window.
+struct Colours {
+    COLORREF background;
+    COLORREF text;
+    COLORREF pressed;
+    COLORREF border;
+};
+constexpr Colours light_colours{RGB(0xFD, 0xE7, 0xE9), RGB(0x1A, 0x1A, 0x1A), RGB(0xF4, 0xCC, 0xD0), RGB(0xC4, 0x2B, 0x1C)};
+constexpr Colours dark_colours{RGB(0x44, 0x27, 0x26), RGB(0xFF, 0xFF, 0xFF), RGB(0x5C, 0x34, 0x33), RGB(0xFF, 0x99, 0xA4)};
+
+const Colours& colours_of(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? dark_colours : light_colours;
+}
+
+using SystemParametersInfoForDpiFunction = BOOL WINAPI(UINT, UINT, PVOID, UINT, UINT);
+
+// The system's message font at `dpi`.
+LOGFONTW message_font(unsigned dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    const SystemLibrary user32(L"user32.dll");
+    if (const auto for_dpi = user32.find<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
+        for_dpi != nullptr && for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi) != FALSE) {
+        return metrics.lfMessageFont;
+    }
+    // Older systems give it at the primary monitor's DPI.
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi),
+                                            static_cast<int>(primary_monitor_dpi()));
+    return metrics.lfMessageFont;
+}
+
+bool register_strip_class(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, strip_class, &existing) != FALSE) {
+        return true;
+    }
+    WNDCLASSEXW strip{};
+    strip.cbSize = sizeof strip;
+    strip.lpfnWndProc = procedure;
+    strip.hInstance = instance;
+    strip.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    strip.lpszClassName = strip_class;
+    return RegisterClassExW(&strip) != 0;
+}
+
+} // namespace
+
+NoticeStrip::NoticeStrip(HWND window, ColorScheme scheme, std::function<void()> layout_changed)
+    : window_(window), scheme_(scheme), layout_changed_(std::move(layout_changed)),
+      background_(CreateSolidBrush(colours_of(scheme).background)) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!register_strip_class(instance, &NoticeStrip::procedure)) {
+        debug_log("cannot register the notice's window class: " + describe_error(GetLastError()));
+        return;
+    }
+    strip_ = CreateWindowExW(0, strip_class, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, window,
+                             nullptr, instance, this);
+    if (strip_ == nullptr) {
+        debug_log("cannot create the notice: " + describe_error(GetLastError()));
+        return;
+    }
+    text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, strip_,
+                            nullptr, instance, nullptr);
+    close_ = CreateWindowExW(0, L"BUTTON", widen(notice_texts::close_notice).c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, strip_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(close_button_id)), instance, nullptr);
+}
+
+NoticeStrip::~NoticeStrip() {
+    if (strip_ != nullptr && IsWindow(strip_) != FALSE) {
+        SetWindowLongPtrW(strip_, GWLP_USERDATA, 0); // nothing reaches this object from here on
+        DestroyWindow(strip_);
+    }
+}
+
+void NoticeStrip::show(const char* text) {
+    if (strip_ == nullptr || shown_ == text) {
+        return;
+    }
+    shown_ = text;
+    const std::wstring wide = widen(shown_);
+    SetWindowTextW(strip_, wide.c_str()); // what assistive tools and the tests read
+    SetWindowTextW(text_, wide.c_str());
+    layout_changed_();
+}
+
+void NoticeStrip::hide() {
+    if (shown_.empty()) {
+        return;
+    }
+    shown_.clear();
+    const bool had_focus = GetFocus() == close_;
+    ShowWindow(strip_, SW_HIDE);
+    SetWindowTextW(strip_, L"");
+    if (had_focus) {
+        SetFocus(window_); // the window hands it on to the web view
+    }
+    layout_changed_();
+}
+
+bool NoticeStrip::showing(const char* text) const {
+    return !shown_.empty() && shown_ == text;
+}
+
+int NoticeStrip::place(const RECT& client) {
+    if (shown_.empty()) {
+        return 0;
+    }
+    const auto dpi = window_dpi(window_);
+    use_font_for(dpi);
+    const auto scaled = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); };
+    const int width = client.right - client.left;
+    const int inset = scaled(padding);
+
+    const HDC context = GetDC(strip_);
+    const HGDIOBJ previous = SelectObject(context, font_.get());
+    SIZE label{};
+    GetTextExtentPoint32W(context, widen(notice_texts::close_notice).c_str(),
+                          static_cast<int>(widen(notice_texts::close_notice).size()), &label);
+    const SIZE button{label.cx + 2 * scaled(button_padding_x), label.cy + 2 * scaled(button_padding_y)};
+    const int text_width = std::max(1, width - 3 * inset - static_cast<int>(button.cx));
+    RECT text{0, 0, text_width, 0};
+    DrawTextW(context, widen(shown_).c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(context, previous);
+    ReleaseDC(strip_, context);
+
+    const int height = std::max<int>(text.bottom, button.cy) + 2 * inset;
+    SetWindowPos(strip_, HWND_TOP, client.left, client.top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(text_, nullptr, inset, (height - text.bottom) / 2, text_width, text.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(close_, nullptr, width - inset - button.cx, (height - button.cy) / 2, button.cx, button.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return height;
+}
+
+void NoticeStrip::use_font_for(unsigned dpi) {
+    if (font_ && dpi == font_dpi_) {
+        return;
+    }
+    const LOGFONTW font = message_font(dpi);
+    font_.reset(CreateFontIndirectW(&font));
+    font_dpi_ = dpi;
+    for (const HWND control : {text_, close_}) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    }
+}
+
+void NoticeStrip::draw_close_button(const DRAWITEMSTRUCT& item) const {
+    const Colours& colours = colours_of(scheme_);
+    const UniqueHandle<HBRUSH, DeleteObject> fill(
+        CreateSolidBrush((item.itemState & ODS_SELECTED) != 0 ? colours.pressed : colours.background));
+    const UniqueHandle<HBRUSH, DeleteObject> border(CreateSolidBrush(colours.border));
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, fill.get());
+    FrameRect(item.hDC, &area, border.get());
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, colours.text);
+    const HGDIOBJ previous = SelectObject(item.hDC, font_.get());
+    DrawTextW(item.hDC, widen(notice_texts::close_notice).c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(item.hDC, previous);
+    if ((item.itemState & ODS_FOCUS) != 0) {
+        InflateRect(&area, -2, -2);
+        DrawFocusRect(item.hDC, &area);
+    }
+}
+
+LRESULT CALLBACK NoticeStrip::procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(handle, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams));
+    }
+    auto* strip = reinterpret_cast<NoticeStrip*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+    return strip != nullptr ? strip->handle(handle, message, wparam, lparam) : DefWindowProcW(handle, message, wparam, lparam);
+}
+
+LRESULT NoticeStrip::handle(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+    const Colours& colours = colours_of(scheme_);
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT area{};
+        GetClientRect(handle, &area);
+        FillRect(reinterpret_cast<HDC>(wparam), &area, background_.get());
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+        SetTextColor(reinterpret_cast<HDC>(wparam), colours.text);
+        SetBkColor(reinterpret_cast<HDC>(wparam), colours.background);
+        return reinterpret_cast<LRESULT>(background_.get());
+    case WM_DRAWITEM:
+        if (wparam == close_button_id) {
+            draw_close_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            return TRUE;
+        }
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == close_button_id && HIWORD(wparam) == BN_CLICKED) {
+            hide();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(handle, message, wparam, lparam);
+}
+
+} // namespace tarion2::platform::win32

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine_api.hpp"
+
+#include <optional>
+#include <string>
+
+namespace tarion2::platform::win32::webview2 {
+
+// What the engine told of one of its processes failing, as far as it could be read.
+struct ProcessFailure {
+    std::optional<ProcessFailedKind> kind; // none when the engine could not say
+    std::optional<ProcessFailedReason> reason;
+    std::optional<int> exit_code;
+    std::string description; // the engine's name for a utility or plugin process
+};
+
+// What brings the editor back after a failure.
+enum class Recovery {
+    none,              // the engine recovers by itself; the failure is only recorded
+    reload_start_page, // the page is gone: load the start page again from the store
+    new_web_view,      // the page is frozen: a new web view in the same environment
+    new_environment,   // the browser is gone with every object of its environment
+};
+
+// Reads the failure's kind, and its reason, exit code and description where the engine has
+// them (ICoreWebView2ProcessFailedEventArgs2).
+ProcessFailure read_process_failure(ICoreWebView2ProcessFailedEventArgs& args);
+
+// A failure whose kind could not be read, or is newer than this program, is only recorded.
+Recovery recovery_for(const ProcessFailure& failure);
+
+// "the browser process exited (crashed, exit code -1073741819)", for the log.
+std::string describe(const ProcessFailure& failure);
+
+} // namespace tarion2::platform::win32::webview2

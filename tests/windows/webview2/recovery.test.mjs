@@ -1,0 +1,316 @@
+// The real tarion2.exe when the engine fails: the stand-in runtime (stand-in/) plays each
+// kind of process failure as the engine's documentation describes it (a browser that exits
+// takes every object of its environment with it), creations that fail, and an engine that
+// never answers. The notice is read back from the window as the player sees it.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startBed, registry } from '../wine.mjs';
+import { debugLog, installStandIn, noRuntime } from './engine.mjs';
+
+const image = 'tarion2.exe';
+const startPage = 'http://tarion2.localhost/index.html';
+const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
+const STOPPED = '편집기가 계속 멈춰서 다시 시작하지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
+const NOT_STARTED = '편집기를 띄우는 WebView2 런타임이 시작되지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
+const CLOSE = '닫기';
+const crashDetails = '(crashed, exit code -1073741819)'; // the stand-in's crashes are access violations
+const args2 = '4dab9422-46fa-4c3e-a5d2-41d2071d3680'; // ICoreWebView2ProcessFailedEventArgs2
+const handlers = 6; // the events the program takes from each web view
+
+describe('when the engine fails', { timeout: 580000 }, () => {
+  let bed;
+  let engine;
+  before(async () => {
+    bed = await startBed();
+    engine = installStandIn(bed);
+    await bed.setRegistry([...noRuntime, engine.registration(), registry.logPixels(96), registry.appsUseLightTheme(1)]);
+  });
+  after(() => bed?.close());
+
+  const start = (env) => engine.start(env);
+
+  async function ready(app) {
+    await engine.waitFor('controller ready', { app });
+    return bed.waitForWindow(image, 'tarion2');
+  }
+
+  // The window's notice as the player sees it (its text, its close button, where it is), or
+  // null while there is none.
+  async function notice() {
+    const [window] = (await bed.windows(image)).filter((w) => w.visible && w.title === 'tarion2');
+    const strip = window?.children.find((child) => child.className === 'tarion2 notice' && child.visible);
+    if (!strip) return null;
+    const shown = (className) => window.children.filter((child) => child.className === className && child.visible)
+      .map(({ text }) => text);
+    return { text: strip.text, label: shown('Static'), buttons: shown('Button'), rect: strip.rect, window };
+  }
+
+  // Resolves once the program has logged a line starting with `line`.
+  function logged(app, line, timeout = 20000) {
+    return app.until(() => debugLog(app).find((entry) => entry.startsWith(line)), `the log line "${line}"`, timeout);
+  }
+
+  // Whether the log says `what` failed with the error `code` (in the system's words, then the code).
+  const loggedFailure = (app, what, code) => debugLog(app).some((line) => line.startsWith(`${what}: `) && line.endsWith(`(${code})`));
+  const eFail = '0x80004005';
+
+  const lastBounds = () => engine.calls('Controller.put_Bounds').at(-1).bounds;
+  const shows = async () => (await engine.send('page')).find(({ call }) => call === 'page' || call === 'no web view');
+
+  const assertSoundCalls = () => engine.assertSoundCalls();
+
+  // Closed by the page, the program ends with 0 and the engine has none of its objects left.
+  async function closeAndCheck(app) {
+    await engine.send('close');
+    assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+    assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
+    assertSoundCalls();
+  }
+
+  describe('a process of the page', () => {
+    it('the page\'s renderer exits: the start page is loaded again from the store, and a notice over the page says so', async () => {
+      const app = start();
+      try {
+        const window = await ready(app);
+        const raised = (await engine.send('process-failed', 'render')).find(({ call }) => call === 'ProcessFailed raised');
+        assert.equal(raised.raised, true);
+        const navigations = await engine.waitForCalls('WebView.Navigate', 2, { app });
+        assert.deepEqual(navigations.map(({ uri }) => uri), [startPage, startPage]);
+        assert.deepEqual((await shows()).shows, startPage, 'the engine\'s error page is gone');
+        assert.equal(engine.calls('controller ready').length, 1, 'the same web view');
+
+        const shown = await notice();
+        assert.deepEqual({ text: shown.text, label: shown.label, buttons: shown.buttons },
+                         { text: RESTARTED, label: [RESTARTED], buttons: [CLOSE] });
+        assert.deepEqual([shown.rect.x, shown.rect.width], [window.rect.x + (window.rect.width - 800) / 2, 800],
+                         'across the top of the client area');
+        assert.deepEqual(lastBounds(), [0, shown.rect.height, 800, 600], 'the page moves down beneath it');
+        const log = debugLog(app);
+        assert.ok(log.includes(`the page's render process exited ${crashDetails}`), log.join('\n'));
+        assert.ok(log.includes('restarting the editor: the start page is loaded again'), log.join('\n'));
+
+        const answered = (await engine.send('request', startPage)).find(({ call }) => call === 'request answered');
+        assert.equal(answered.status, 200, 'the page is served as before');
+
+        await bed.probe('click', window.handle, CLOSE);
+        assert.equal(await notice(), null, 'closed by its button');
+        assert.deepEqual(lastBounds(), [0, 0, 800, 600], 'the page has the whole window again');
+        await closeAndCheck(app);
+      } finally {
+        await app.stop();
+      }
+    });
+
+    it('the page\'s renderer stops responding: the frozen web view is closed and a new one in the same environment shows the start page', async () => {
+      const app = start();
+      try {
+        await ready(app);
+        await engine.send('process-failed', 'unresponsive');
+        const created = await engine.waitForCalls('controller ready', 2, { app });
+        assert.deepEqual(created.map(({ browser }) => browser), [1, 1], 'the same browser');
+        assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1, 'the same environment');
+        assert.equal(engine.calls('Controller.Close').length, 1, 'the frozen one closed');
+        const dropped = engine.calls('handler dropped');
+        assert.equal(dropped.length, handlers, 'every handler of the frozen one let go');
+        assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
+        assert.deepEqual((await shows()).shows, startPage);
+        assert.equal((await notice()).text, RESTARTED);
+        const log = debugLog(app);
+        assert.ok(log.includes('the page\'s render process stopped responding (unresponsive, exit code 259)'), log.join('\n'));
+        assert.ok(log.includes('restarting the editor: a new web view is created'), log.join('\n'));
+        await closeAndCheck(app);
+      } finally {
+        await app.stop();
+      }
+    });
+  });
+
+  it('the browser exits: every object of its environment is dead, and a new environment and web view in the same window bring the start page back', async () => {
+    const app = start();
+    try {
+      const window = await ready(app);
+      await engine.send('process-failed', 'browser');
+      const created = await engine.waitForCalls('controller ready', 2, { app });
+      assert.deepEqual(created.map(({ browser }) => browser), [1, 2], 'a new browser');
+      assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 2);
+      assert.deepEqual(engine.calls('Environment.CreateCoreWebView2Controller').map(({ parentTitle }) => parentTitle),
+                       ['tarion2', 'tarion2'], 'in the same window');
+      // The dead controller was closed (which it refused) and let go of; nothing else of the
+      // dead browser was called.
+      assert.deepEqual(engine.calls('refused: its browser has exited').map(({ interface: called }) => called), ['Controller']);
+      assert.deepEqual(engine.calls('handler dropped').map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
+      assert.deepEqual((await shows()).shows, startPage);
+      assert.equal((await notice()).text, RESTARTED);
+      assert.equal((await bed.waitForWindow(image, 'tarion2')).handle, window.handle);
+      const log = debugLog(app);
+      assert.ok(log.includes(`the browser process exited ${crashDetails}`), log.join('\n'));
+      assert.ok(log.includes('restarting the editor: a new environment and web view are created'), log.join('\n'));
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('failures the engine recovers from by itself, and any whose kind it cannot tell, are only recorded', async () => {
+    const app = start();
+    try {
+      await ready(app);
+      for (const [failure, recorded] of [
+        ['frame-render', `a frame's render process exited ${crashDetails}`],
+        ['utility', 'a utility process exited (Audio Service, crashed, exit code -1073741819)'],
+        ['sandbox-helper', `the sandbox helper process exited ${crashDetails}`],
+        ['gpu', `the GPU process exited ${crashDetails}`],
+        ['plugin', `a plugin process exited ${crashDetails}`],
+        ['plugin-broker', `a plugin broker process exited ${crashDetails}`],
+        ['unknown', `a process of the engine's exited ${crashDetails}`],
+        ['42', `a process of a kind unknown to this program (42) failed ${crashDetails}`],
+        // The stand-in writes the browser's kind, 0, where it cannot tell the kind.
+        ['unreadable', `a process failed, of a kind the engine did not tell ${crashDetails}`],
+      ]) {
+        await engine.send('process-failed', failure);
+        await logged(app, `${recorded}; the engine recovers by itself`);
+      }
+      assert.equal(engine.calls('WebView.Navigate').length, 1, 'the page was not loaded again');
+      assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1);
+      assert.equal(engine.calls('controller ready').length, 1);
+      assert.equal(await notice(), null);
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('restarts at most three times in a minute, then stops and says so', async () => {
+    const app = start();
+    try {
+      const window = await ready(app);
+      for (let restart = 1; restart <= 3; restart++) {
+        await engine.send('process-failed', 'render');
+        await engine.waitForCalls('WebView.Navigate', restart + 1, { app });
+        assert.equal((await notice()).text, RESTARTED);
+      }
+      await engine.send('process-failed', 'render');
+      await logged(app, 'not restarted: 3 restarts within a minute already');
+      assert.equal((await notice()).text, STOPPED);
+      assert.equal(engine.calls('WebView.Navigate').length, 4, 'no fourth restart');
+
+      // A browser that exits now is not brought back either: its dead objects are let go of.
+      await engine.send('process-failed', 'browser');
+      await app.until(() => debugLog(app).filter((line) => line.startsWith('not restarted:')).length === 2, 'the second refusal');
+      assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1);
+      await engine.waitForCalls('handler dropped', handlers, { app });
+      assert.equal((await shows()).call, 'no web view');
+      assert.equal((await notice()).text, STOPPED);
+
+      await bed.probe('close', window.handle);
+      assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+      assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}]);
+      assertSoundCalls();
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('on a runtime that tells only the kind of a failure, recovers all the same', async () => {
+    const app = start({ TARION2_STAND_IN_LACKS: args2 });
+    try {
+      await ready(app);
+      await engine.send('process-failed', 'render');
+      await engine.waitForCalls('WebView.Navigate', 2, { app });
+      assert.ok(debugLog(app).includes('the page\'s render process exited'), debugLog(app).join('\n'));
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  for (const [scheme, appsUseLightTheme, background] of [['light', 1, [0xfd, 0xe7, 0xe9]], ['dark', 0, [0x44, 0x27, 0x26]]]) {
+    it(`shows the notice in the ${scheme} window's colours`, async () => {
+      await bed.setRegistry([registry.appsUseLightTheme(appsUseLightTheme)]);
+      const app = start();
+      try {
+        await ready(app);
+        await engine.send('process-failed', 'render');
+        await engine.waitForCalls('WebView.Navigate', 2, { app });
+        const { rect } = await notice();
+        const rgb = execFileSync('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`,
+                                            '+repage', '-depth', '8', 'rgb:-'],
+                                 { env: { ...process.env, DISPLAY: bed.display }, maxBuffer: 64 << 20 });
+        let matching = 0;
+        for (let at = 0; at < rgb.length; at += 3) {
+          if (background.every((value, channel) => rgb[at + channel] === value)) matching++;
+        }
+        assert.ok(matching / (rgb.length / 3) > 0.5, `${matching} of ${rgb.length / 3} pixels are the ${scheme} background`);
+        await closeAndCheck(app);
+      } finally {
+        await app.stop();
+        await bed.setRegistry([registry.appsUseLightTheme(1)]);
+      }
+    });
+  }
+
+  describe('creating the web view', () => {
+    it('when the controller cannot be created once, starts again from a new environment', async () => {
+      const app = start({ TARION2_STAND_IN_FAILS: 'controller:once' });
+      try {
+        await ready(app);
+        assert.equal(engine.calls('controller failed').length, 1);
+        assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 2);
+        assert.deepEqual(engine.calls('WebView.Navigate').map(({ uri }) => uri), [startPage]);
+        assert.ok(loggedFailure(app, 'the web view could not be created (try 1 of 3): the engine did not create the web view', eFail),
+                  debugLog(app).join('\n'));
+        assert.equal(await notice(), null, 'nothing to tell the player');
+        await closeAndCheck(app);
+      } finally {
+        await app.stop();
+      }
+    });
+
+    for (const [step, reason] of [['environment', 'the engine did not start'], ['controller', 'the engine did not create the web view']]) {
+      it(`when the ${step} cannot be created three times, discards the window, logs why, and ends with 0`, async () => {
+        const app = start({ TARION2_STAND_IN_FAILS: step });
+        try {
+          assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
+          assert.equal(engine.calls(`${step} failed`).length, 3);
+          assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 3, 'each from a new environment');
+          for (const attempt of [1, 2, 3]) {
+            assert.ok(loggedFailure(app, `the web view could not be created (try ${attempt} of 3): ${reason}`, eFail), debugLog(app).join('\n'));
+          }
+          assert.ok(loggedFailure(app, `the web view failed: ${reason}`, eFail), debugLog(app).join('\n'));
+          assertSoundCalls();
+        } finally {
+          await app.stop();
+        }
+      });
+    }
+
+    it('when another instance holds the data folder with other options (ERROR_INVALID_STATE), does not try again', async () => {
+      const app = start({ TARION2_STAND_IN_FAILS: 'controller:invalid-state' });
+      try {
+        assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
+        assert.deepEqual(engine.calls('controller failed').map(({ error }) => error >>> 0), [0x8007139f]);
+        assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1);
+        assert.ok(loggedFailure(app, 'the web view failed: the engine did not create the web view', '0x8007139F'),
+                  debugLog(app).join('\n'));
+      } finally {
+        await app.stop();
+      }
+    });
+
+    it('when the engine never answers, says after 30 s that it did not start, and the window still closes', async () => {
+      const app = start({ TARION2_STAND_IN_FAILS: 'environment:silent' });
+      try {
+        const window = await bed.waitForWindow(image, 'tarion2');
+        await engine.waitFor('environment never answered', { app });
+        await logged(app, 'the engine has not produced a web view 30 s after it was asked', 60000);
+        const shown = await notice();
+        assert.deepEqual({ text: shown.text, buttons: shown.buttons }, { text: NOT_STARTED, buttons: [CLOSE] });
+        await bed.probe('close', window.handle);
+        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+      } finally {
+        await app.stop();
+      }
+    });
+  });
+});
