@@ -6,8 +6,8 @@
 # The figures are only worth comparing on an idle machine: see the load in the results.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" release
-cpack --config "$root/build/release/CPackConfig.cmake" -B "$root/build/release/package" >/dev/null
+"$root/scripts/setup.sh" bench
+cpack --config "$root/build/bench/CPackConfig.cmake" -B "$root/build/bench/package" >/dev/null
 
 # Built once per revision: the stamp names the commit the folder holds.
 build_before() {

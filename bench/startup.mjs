@@ -4,7 +4,7 @@
 // conditions; then where tarion2's start-up goes, sizes, and the page's own work in WebKit.
 // Writes bench/results.md and bench/startup.png.
 // Usage: node bench/startup.mjs [--runs N] [--build DIR] [--before DIR] [--out DIR]
-//   --build   the build to measure (default build/release)
+//   --build   the build to measure (default build/bench: the release build with the benchmark's tools)
 //   --before  another build of tarion2 to show beside it (bench/run.sh --before REF makes one)
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -22,7 +22,7 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const { values: options } = parseArgs({
   options: {
     runs: { type: 'string', default: '5' },
-    build: { type: 'string', default: join(root, 'build', 'release') },
+    build: { type: 'string', default: join(root, 'build', 'bench') },
     before: { type: 'string' },
     out: { type: 'string', default: join(root, 'bench') },
     'page-runs': { type: 'string', default: '3' },

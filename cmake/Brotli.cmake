@@ -19,9 +19,10 @@ if(NOT EXISTS ${TARION2_BROTLI_SOURCE_DIR}/c/dec/decode.c)
     message(FATAL_ERROR "No Brotli sources in ${TARION2_BROTLI_SOURCE_DIR}: run scripts/setup.sh windows")
 endif()
 
+# Each is built only where something links it: the encoder only for the tests.
 function(add_brotli_library name part)
     file(GLOB sources CONFIGURE_DEPENDS ${TARION2_BROTLI_SOURCE_DIR}/c/${part}/*.c)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${sources})
     target_include_directories(${name} SYSTEM PUBLIC ${TARION2_BROTLI_SOURCE_DIR}/c/include)
     # Not our code: built as its authors build it, without our warning flags.
     target_compile_options(${name} PRIVATE -w)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Brings a fresh Debian 12 machine to the point where the project builds and its tests run:
-# installs the missing Debian packages and the npm packages, then configures and builds a preset.
-# The windows preset also needs the packages of apt-packages-windows.txt and Brotli's sources.
+# Brings a fresh Debian 12 machine to the point where a preset builds: installs the missing
+# Debian packages the preset needs (scripts/debian-packages.sh; without their recommends), the
+# npm packages where it builds the tests, Brotli's sources for the windows preset, then
+# configures and builds it. The release preset needs only what builds and runs the program.
 # Usage: scripts/setup.sh [preset]   (default: dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,18 +16,18 @@ installed_debian_packages() {
         LC_ALL=C sort -u
 }
 
-# Usage: install_missing_debian_packages LIST...
 install_missing_debian_packages() {
-    local missing
-    missing=$(sed -e 's/#.*//' "$@" | awk 'NF { print $1 }' | LC_ALL=C sort -u |
-              LC_ALL=C comm -23 - <(installed_debian_packages))
+    local needed missing
+    needed=$("$root/scripts/debian-packages.sh" "$preset")
+    missing=$(LC_ALL=C comm -23 <(echo "$needed") <(installed_debian_packages))
     [ -n "$missing" ] || return 0
     local as_root=()
     [ "$(id -u)" = 0 ] || as_root=(sudo)
     echo "setup: installing" $missing
     "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
     # shellcheck disable=SC2086 # one package a word
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q $missing
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+        --no-install-recommends $missing
 }
 
 install_npm_packages() {
@@ -37,10 +38,8 @@ install_npm_packages() {
     fi
 }
 
-package_lists=("$root/scripts/apt-packages.txt")
-[ "$preset" != windows ] || package_lists+=("$root/scripts/apt-packages-windows.txt")
-install_missing_debian_packages "${package_lists[@]}"
-install_npm_packages
+install_missing_debian_packages
+[ "$preset" = release ] || install_npm_packages
 [ "$preset" != windows ] || "$root/scripts/fetch-brotli.sh"
 cd "$root"
 cmake --preset "$preset"

@@ -29,6 +29,9 @@
 //       tests/windows/helpers/win_probe.cpp: close, keys, show, resize, move, click, load,
 //       store-unterminated, version, resources)
 //   bed.windowsPath(unixPath)            the same file as a Windows program names it
+//   bed.unixPath(windowsPath)            and back, for C: (the prefix's drive_c) and Z: (/)
+//   await bed.run(['msiexec', '/i', ...]) runs a Windows program to its end; resolves with its
+//       standard output, rejects with an error carrying `code`, `stdout` and `stderr`
 //
 // A test file is registered with ctest in tests/windows/CMakeLists.txt (label windows), which
 // gives it TARION2_BUILD_DIR, TARION2_SOURCE_DIR and the identity (TARION2_APP_ID, ...).
@@ -69,7 +72,9 @@ export const registry = {
 };
 
 const quiet = { WINEDEBUG: '-all' };
-const noInstallPrompts = 'mscoree,mshtml=';
+// No Mono or Gecko install prompt; and no menu entries in the user's real home for the
+// shortcuts an installer makes (winemenubuilder).
+const noInstallPrompts = 'mscoree,mshtml=;winemenubuilder.exe=d';
 
 function regFile(values) {
   const escape = (text) => text.replace(/\\/g, '\\\\').replace(/"/g, '\\"');
@@ -153,6 +158,15 @@ export async function startBed({ screen = '1920x1200' } = {}) {
     windowsPath(unixPath) {
       return `Z:${unixPath.replace(/\//g, '\\')}`;
     },
+
+    unixPath(windowsPath) {
+      const [, drive, rest] = /^([A-Za-z]):(.*)$/.exec(windowsPath) ?? [];
+      const root = { c: join(prefix, 'drive_c'), z: '' }[drive?.toLowerCase()];
+      if (root === undefined) throw new Error(`no Unix path for ${windowsPath}`);
+      return root + rest.replace(/\\/g, '/');
+    },
+
+    run: wine,
 
     async setRegistry(values) {
       const file = join(prefix, 'drive_c', 'settings.reg');
