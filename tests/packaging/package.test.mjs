@@ -140,10 +140,16 @@ test('the Debian package holds every file, depends on the engine, satisfies lint
   const field = (name) => run('dpkg-deb', ['--field', deb, name]).trim();
   assert.equal(field('Package'), 'tarion2');
   assert.equal(field('Version'), env.TARION2_VERSION);
-  const depends = field('Depends').split(/,\s*/).map((dependency) => dependency.split(' ')[0]);
+  const dependencies = field('Depends').split(/,\s*/);
+  const depends = dependencies.map((dependency) => dependency.split(' ')[0]);
   for (const needed of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6']) {
     assert.ok(depends.includes(needed), `Depends lacks ${needed}: ${depends.join(', ')}`);
   }
+  // Saves answer the engine's destination question later, which older engines never wait for.
+  const engineFloors = dependencies.map((dependency) => /^libwebkit2gtk-4\.1-0 \(>= ([^)]+)\)$/.exec(dependency)?.[1])
+    .filter(Boolean);
+  assert.ok(engineFloors.some((version) => spawnSync('dpkg', ['--compare-versions', version, 'ge', '2.40']).status === 0),
+            `Depends lets an engine older than 2.40 in: ${dependencies.join(', ')}`);
 
   const lint = lintianComplaints(deb);
   assert.deepEqual([lint.status, lint.complaints], [0, []], `lintian:\n${lint.output}`);
