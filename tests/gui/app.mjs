@@ -1,10 +1,11 @@
 // Starts the real program for the GUI tests and looks at it from outside through the X server.
 import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { onPrivateBus, sessionEnvironment } from '../support/home.mjs';
+import { onPrivateBus, sessionBusConfig, sessionEnvironment } from '../support/home.mjs';
 import { watchOutput } from '../support/watch.mjs';
 
 export { makeHome } from '../support/home.mjs';
@@ -21,12 +22,43 @@ export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-w
 export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
 export const appId = process.env.TARION2_APP_ID;
 
+// The files `launch` runs: the build tree's, or a copy of them (copyForAnotherUser).
+const builtFiles = { program, probeModule, busConfig: sessionBusConfig };
+
+// A copy of the files `launch` runs, in a folder anyone may read, for a test that runs the
+// program as another user: the build tree may lie where only its owner may go (a clone in
+// root's home, as CI makes). The copy keeps the installed layout, which the program finds its
+// engine module by. -> { ...files, remove() }
+export function copyForAnotherUser() {
+  const root = mkdtempSync(join(tmpdir(), 'tarion2-program-'));
+  const files = {
+    program: join(root, process.env.TARION2_BINDIR, 'tarion2'),
+    probeModule: join(root, 'probe', 'libtarion2-gtk-probe.so'),
+    busConfig: join(root, 'session-bus.conf'),
+  };
+  const copies = [
+    [program, files.program],
+    [engineModule, join(root, process.env.TARION2_LIBDIR, 'tarion2', 'tarion2-webkit.so')],
+    [probeModule, files.probeModule],
+    [sessionBusConfig, files.busConfig],
+  ];
+  for (const [from, to] of copies) {
+    mkdirSync(dirname(to), { recursive: true });
+    copyFileSync(from, to);
+    chmodSync(to, 0o755);
+  }
+  for (let dir of copies.map(([, to]) => dirname(to))) {
+    for (; dir.startsWith(root); dir = dirname(dir)) chmodSync(dir, 0o755);
+  }
+  return { ...files, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
 // The program as a desktop session starts it: with its own session bus, English texts, the
 // probe module loaded. `command` wraps the program (e.g. in a mount namespace).
-export function launch({ env = {}, script, command = (argv) => argv } = {}) {
-  const childEnv = sessionEnvironment({ GTK_MODULES: probeModule, ...env });
+export function launch({ env = {}, script, command = (argv) => argv, files = builtFiles } = {}) {
+  const childEnv = sessionEnvironment({ GTK_MODULES: files.probeModule, ...env });
   if (script) childEnv.TARION2_PROBE_SCRIPT = script;
-  const [file, ...args] = command(onPrivateBus([program]));
+  const [file, ...args] = command(onPrivateBus([files.program], files.busConfig));
   // Its own process group, so stopping it takes the session bus and the engine's processes too.
   const child = spawn(file, args, { env: childEnv, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
   const app = watchOutput(child); // stdout: GLib's debug log

@@ -1,12 +1,12 @@
 // The real program with a home whose folders are not what the engine's sandbox expects: a
 // file where the cache, configuration, data or runtime folder should be, or a folder the user
 // may not use, as after a start with sudo that kept HOME.
-import { describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, chownSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, launch, makeHome, windowsTitled } from './app.mjs';
+import { closeWindow, copyForAnotherUser, launch, makeHome, windowsTitled } from './app.mjs';
 
 // A file named `name` in the test's home root, in place of a folder.
 function fileInstead(home, name = 'not-a-folder') {
@@ -91,8 +91,9 @@ const NOBODY = { uid: 65534, gid: 65534, name: 'nobody' };
 const isRoot = process.getuid() === 0;
 
 // The program as `nobody` in `home`, which becomes theirs but for what `leave(home)` then
-// leaves to root, with a copy of the display's key they can read.
-function launchAsNobody(home, leave) {
+// leaves to root, with a copy of the display's key they can read, from a copy of the
+// program's files they can reach.
+function launchAsNobody(home, files, leave) {
   const key = join(home.root, 'Xauthority');
   writeFileSync(key, '');
   execFileSync('xauth', ['-f', key, 'nmerge', '-'], { input: execFileSync('xauth', ['nlist', process.env.DISPLAY]) });
@@ -101,6 +102,7 @@ function launchAsNobody(home, leave) {
   return launch({
     env: { ...home.env, XAUTHORITY: key, G_MESSAGES_DEBUG: 'tarion2' },
     command: (argv) => ['setpriv', `--reuid=${NOBODY.uid}`, `--regid=${NOBODY.gid}`, '--clear-groups', '--', ...argv],
+    files,
   });
 }
 
@@ -114,6 +116,9 @@ function leftToRoot(path) {
 describe('a folder this user may not use', { timeout: 180000, skip: isRoot ? false : 'needs root, to run the program as another user' }, () => {
   const dataFolder = (home) => join(home.env.XDG_DATA_HOME, 'io.github.tarion2.Tarion2');
   const fix = (home) => `to fix it: sudo chown -R nobody: '${dataFolder(home)}'`;
+  let files;
+  before(() => { files = copyForAnotherUser(); });
+  after(() => files?.remove());
   for (const [what, leave, folder, reason] of [
     ['the data folder, left to root by a start with sudo', (home) => leftToRoot(dataFolder(home)),
      'data folder', (home) => `it belongs to root, and nobody may not write in it; ${fix(home)}`],
@@ -126,7 +131,7 @@ describe('a folder this user may not use', { timeout: 180000, skip: isRoot ? fal
     it(`(${what}): fails to start with 101, before any window, naming the folder, its owner and the fix`, async () => {
       const home = makeHome();
       mkdirSync(dataFolder(home), { recursive: true });
-      const app = launchAsNobody(home, leave);
+      const app = launchAsNobody(home, files, leave);
       try {
         assert.deepEqual(await app.exitWithin(), { code: 101, signal: null });
         const shown = folder === 'data folder' ? dataFolder(home) : home.env.XDG_CONFIG_HOME;
@@ -141,7 +146,7 @@ describe('a folder this user may not use', { timeout: 180000, skip: isRoot ? fal
 
   it('(the runtime folder): starts without it, as when none is set, and says so', async () => {
     const home = makeHome();
-    const app = launchAsNobody(home, () => leftToRoot(home.env.XDG_RUNTIME_DIR));
+    const app = launchAsNobody(home, files, () => leftToRoot(home.env.XDG_RUNTIME_DIR));
     try {
       await startsAndEnds(app);
       assert.match(app.stderr, new RegExp(`the runtime folder ${home.env.XDG_RUNTIME_DIR} cannot be used \\(it belongs to root, and nobody may not write in it; .*\\); this run goes without one`));

@@ -4,11 +4,11 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const sessionBusConfig = new URL('./session-bus.conf', import.meta.url).pathname;
+export const sessionBusConfig = new URL('./session-bus.conf', import.meta.url).pathname;
 
 // `argv` on a private session bus with no service activation: the program meets a desktop
 // with no portals unless a test starts one.
-export const onPrivateBus = (argv) => ['dbus-run-session', `--config-file=${sessionBusConfig}`, '--', ...argv];
+export const onPrivateBus = (argv, config = sessionBusConfig) => ['dbus-run-session', `--config-file=${config}`, '--', ...argv];
 
 // The environment the program gets: this process's without its session bus and debug log,
 // with English texts and no accessibility bus, and `env` on top (undefined removes a variable).
