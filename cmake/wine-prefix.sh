@@ -7,6 +7,9 @@ set -euo pipefail
 target=${1:?usage: wine-prefix.sh DIR}
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The template's folder names and the tests' Hangul need one locale, a UTF-8 one, whatever
+# the caller's (a fresh system may have none set).
+export LC_ALL=C.UTF-8
 cache=${TARION2_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarion2}
 template="$cache/wine-prefix-$(wine --version | tr -c 'A-Za-z0-9.\n-' _)"
 

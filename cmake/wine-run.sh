@@ -3,6 +3,7 @@
 # away afterwards, and exits with the program's exit code.
 # Usage: wine-run.sh PROGRAM.exe [ARGUMENTS...]
 set -uo pipefail
+export LC_ALL=C.UTF-8 # as the prefix template is made (wine-prefix.sh)
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarion2-wine.XXXXXX")
 cleanup() {
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null

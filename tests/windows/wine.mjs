@@ -72,6 +72,9 @@ export const registry = {
 };
 
 const quiet = { WINEDEBUG: '-all' };
+// Wine turns file names and arguments into Windows text by the locale's character set: a
+// UTF-8 one whatever the caller's (a fresh system may have none set), or Hangul is lost.
+const utf8Locale = { LC_ALL: 'C.UTF-8' };
 // No Mono or Gecko install prompt; and no menu entries in the user's real home for the
 // shortcuts an installer makes (winemenubuilder).
 const noInstallPrompts = 'mscoree,mshtml=;winemenubuilder.exe=d';
@@ -108,7 +111,7 @@ export async function startBed({ screen = '1920x1200' } = {}) {
   const made = spawnSync(join(sourceDir, 'cmake', 'wine-prefix.sh'), [prefix], { encoding: 'utf8', timeout: 400000 });
   if (made.status !== 0) throw new Error(`cannot make a Wine prefix: ${made.stderr}`);
   const { server, display } = await startXvfb(screen);
-  const baseEnv = { ...process.env, ...quiet, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts, DISPLAY: display };
+  const baseEnv = { ...process.env, ...quiet, ...utf8Locale, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts, DISPLAY: display };
   // One server for the whole session, so each program starts in a fraction of a second. The
   // first program starts the prefix's background processes (services, the desktop); started
   // here without pipes, they do not hold on to a test's output after its program ends.
