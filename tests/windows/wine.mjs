@@ -39,6 +39,7 @@ import { spawn, spawnSync, execFile } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { watchOutput } from '../support/watch.mjs';
 
 const buildDir = process.env.TARION2_BUILD_DIR;
@@ -140,10 +141,23 @@ export async function startBed({ screen = '1920x1200' } = {}) {
   process.once('exit', close);
   process.once('SIGTERM', () => { close(); process.exit(143); });
 
-  const wine = (args, { env = {}, timeout = 60000 } = {}) => new Promise((resolve, reject) => {
+  const runOnce = (args, { env = {}, timeout = 60000 } = {}) => new Promise((resolve, reject) => {
     execFile('wine', args, { env: { ...baseEnv, ...env }, timeout, maxBuffer: 16 << 20, encoding: 'utf8' },
              (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve(stdout)));
   });
+  // Wine once failed to create the process of its own reg.exe on a fresh system (its launcher
+  // then says the program "could not be started"); the tool never ran, so it is run once more,
+  // and the retry is told on standard error. Any other failure is the tool's answer.
+  const wine = async (args, options) => {
+    try {
+      return await runOnce(args, options);
+    } catch (error) {
+      if (!/^Application could not be started/.test(error.stdout ?? '')) throw error;
+      process.stderr.write(`Wine could not start ${args[0]} (${error.stdout.trim()}); trying once more\n`);
+      await sleep(1000);
+      return runOnce(args, options);
+    }
+  };
 
   const bed = {
     prefix,
