@@ -145,19 +145,23 @@ export async function startBed({ screen = '1920x1200' } = {}) {
     execFile('wine', args, { env: { ...baseEnv, ...env }, timeout, maxBuffer: 16 << 20, encoding: 'utf8' },
              (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve(stdout)));
   });
-  // Wine once failed to create the process of its own reg.exe on a fresh system (its launcher
-  // then says the program "could not be started"); the tool never ran, so it is run once more,
-  // and the retry is told on standard error. Any other failure is the tool's answer.
-  const wine = async (args, options) => {
+  // Wine now and then fails to start a process: its launcher then says the program "could not
+  // be started" (seen with its own reg.exe on a fresh system). The tool never ran, so it is run
+  // once more, and the retry is told on standard error; any other failure is the tool's answer.
+  const launcherFailed = (error) => /^Application could not be started/.test(error.stdout ?? '');
+  const wine = async (args, options, neverRan = launcherFailed) => {
     try {
       return await runOnce(args, options);
     } catch (error) {
-      if (!/^Application could not be started/.test(error.stdout ?? '')) throw error;
-      process.stderr.write(`Wine could not start ${args[0]} (${error.stdout.trim()}); trying once more\n`);
+      if (!neverRan(error)) throw error;
+      process.stderr.write(`Wine could not start ${args[0]} (exit ${error.code}: ${error.stdout.trim() || 'no output'}); trying once more\n`);
       await sleep(1000);
       return runOnce(args, options);
     }
   };
+  // The probe explains every failure of its own on standard error: one that ends with no word
+  // at all did not get to run (seen once, right after a program of the test had ended).
+  const probeNeverRan = (error) => launcherFailed(error) || (!error.killed && !error.stderr && !error.stdout);
 
   const bed = {
     prefix,
@@ -199,8 +203,9 @@ export async function startBed({ screen = '1920x1200' } = {}) {
 
     // Runs tarion2-win-probe in the prefix; returns its JSON answer, if any.
     async probe(...args) {
-      const stdout = await wine([probeProgram, ...args.map(String)]).catch((error) => {
-        throw new Error(`tarion2-win-probe ${args.join(' ')} failed: ${error.stderr || error.message}`);
+      const stdout = await wine([probeProgram, ...args.map(String)], {}, probeNeverRan).catch((error) => {
+        const how = error.signal ? `killed by ${error.signal}` : `exit ${error.code}`;
+        throw new Error(`tarion2-win-probe ${args.join(' ')} failed (${how}): ${error.stderr || error.message}${error.stdout ? `; it printed: ${error.stdout}` : ''}`);
       });
       return stdout.trim() ? JSON.parse(stdout) : null;
     },

@@ -34,6 +34,13 @@
 
 namespace {
 
+// Every failure is told on standard error: the test bed takes a probe that ends without a word
+// for one that Wine did not start.
+int failed(const char* what, DWORD error = GetLastError()) {
+    std::fprintf(stderr, "%s failed: %lu\n", what, error);
+    return 1;
+}
+
 std::wstring window_text(HWND window) {
     DWORD_PTR length = 0;
     if (SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) == 0) {
@@ -204,7 +211,7 @@ int click(HWND window, const std::wstring& text) {
         return 1;
     }
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(search.found, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) != 0 ? 0 : 1;
+    return SendMessageTimeoutW(search.found, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) != 0 ? 0 : failed("clicking the button");
 }
 
 // Loads a library by name, as a program that leaves the search order alone does, and says
@@ -234,7 +241,7 @@ int store_unterminated(const std::wstring& key, const std::wstring& name, const 
     const LSTATUS stored = RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                                           static_cast<DWORD>(text.size() * sizeof(wchar_t)));
     RegCloseKey(opened);
-    return stored == ERROR_SUCCESS ? 0 : 1;
+    return stored == ERROR_SUCCESS ? 0 : failed("storing the value", static_cast<DWORD>(stored));
 }
 
 HWND parse_handle(const wchar_t* text) {
@@ -310,11 +317,11 @@ int resize(HWND window, int width, int height) {
     const int frame_width = (outer.right - outer.left) - client.right;
     const int frame_height = (outer.bottom - outer.top) - client.bottom;
     return SetWindowPos(window, nullptr, 0, 0, width + frame_width, height + frame_height,
-                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE ? 0 : 1;
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE ? 0 : failed("resizing the window");
 }
 
 int move(HWND window, int x, int y) {
-    return SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE ? 0 : 1;
+    return SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE ? 0 : failed("moving the window");
 }
 
 // --- version resource ---------------------------------------------------------------------
@@ -540,7 +547,7 @@ int run(int argc, wchar_t** argv) {
     }
     if (command == L"close") {
         needs(1);
-        return PostMessageW(parse_handle(argv[2]), WM_CLOSE, 0, 0) != FALSE ? 0 : 1;
+        return PostMessageW(parse_handle(argv[2]), WM_CLOSE, 0, 0) != FALSE ? 0 : failed("asking the window to close");
     }
     if (command == L"keys") {
         needs(2);
