@@ -1,6 +1,6 @@
 // Starts the real program for the GUI tests and looks at it from outside through the X server.
 import { spawn, execFileSync } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -45,11 +45,8 @@ export function copyForAnotherUser() {
   for (const [from, to] of copies) {
     mkdirSync(dirname(to), { recursive: true });
     copyFileSync(from, to);
-    chmodSync(to, 0o755);
   }
-  for (let dir of copies.map(([, to]) => dirname(to))) {
-    for (; dir.startsWith(root); dir = dirname(dir)) chmodSync(dir, 0o755);
-  }
+  execFileSync('chmod', ['-R', 'a+rX', root]);
   return { ...files, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 
