@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/shell.hpp"
+#include "shell.hpp"
 
 #include <iosfwd>
 

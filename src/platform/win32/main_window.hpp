@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../../expected.hpp"
-#include "../../window_config.hpp"
+#include "expected.hpp"
+#include "window_config.hpp"
 #include "unique_handle.hpp"
 #include "web_view_host.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../expected.hpp"
-#include "../window_config.hpp"
+#include "expected.hpp"
+#include "window_config.hpp"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // The GTK 3 backend of the window shell.
-#include "../shell.hpp"
+#include "shell.hpp"
 #include "engine_loader.hpp"
 #include "gobject_ptr.hpp"
 #include "identity.hpp"

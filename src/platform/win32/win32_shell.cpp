@@ -1,5 +1,5 @@
 // The Win32 backend of the window shell.
-#include "../shell.hpp"
+#include "shell.hpp"
 #include "dll_search.hpp"
 #include "dpi.hpp"
 #include "main_window.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../window_config.hpp"
+#include "window_config.hpp"
 
 #include <windows.h>
 
