@@ -192,24 +192,24 @@ TEST_F(PartFileTest, PartFilesOfInterruptedSavesAreRemovedAndNothingElse) {
 // complete part file, the record of the name it was taking, and what the folder held then.
 TEST_F(PartFileTest, AnInterruptedPublicationIsFinishedWithoutReplacingAnotherFile) {
     using namespace std::chrono_literals;
-    enum class Reserved { free, own_empty_file, older_empty_file, saved_file, another_file };
+    const char* nothing = nullptr;
     const struct {
         const char* when;
-        const char* reserved; // the name the record says
-        Reserved there;
-        bool part_complete;   // else the rename was done: only the record is left
+        const char* reserved;  // the name the record says
+        const char* there;     // the file under that name, if any
+        std::chrono::seconds age; // of that file; the record is 10 s old
+        bool part_complete;    // else the rename was done: only the record is left
         std::vector<std::pair<std::string, std::string>> after; // every file and its content
     } cases[] = {
-        {"killed between the reservation and the rename", "game.sav", Reserved::own_empty_file, true,
+        {"killed between the reservation and the rename", "game.sav", "", 0s, true, {{"game.sav", "the save"}}},
+        {"killed between the reservation of a numbered name and the rename", "game (1).sav", "", 0s, true,
+         {{"game (1).sav", "the save"}}},
+        {"killed before the reservation", "game.sav", nothing, 0s, true, {{"game.sav", "the save"}}},
+        {"killed after the rename, before the record went", "game.sav", "the save", 0s, false,
          {{"game.sav", "the save"}}},
-        {"killed between the reservation of a numbered name and the rename", "game (1).sav", Reserved::own_empty_file,
-         true, {{"game (1).sav", "the save"}}},
-        {"killed before the reservation", "game.sav", Reserved::free, true, {{"game.sav", "the save"}}},
-        {"killed after the rename, before the record went", "game.sav", Reserved::saved_file, false,
-         {{"game.sav", "the save"}}},
-        {"the name taken by another file since", "game.sav", Reserved::another_file, true,
+        {"the name taken by another file since", "game.sav", "another file", 0s, true,
          {{"game (1).sav", "the save"}, {"game.sav", "another file"}}},
-        {"an empty file of that name from before the record", "game.sav", Reserved::older_empty_file, true,
+        {"an empty file of that name from before the record", "game.sav", "", 20s, true,
          {{"game (1).sav", "the save"}, {"game.sav", ""}}},
     };
     for (const auto& c : cases) {
@@ -222,23 +222,9 @@ TEST_F(PartFileTest, AnInterruptedPublicationIsFinishedWithoutReplacingAnotherFi
         if (c.part_complete) {
             write(part, "the save");
         }
-        const auto reservation = root_ / c.reserved;
-        switch (c.there) {
-        case Reserved::free:
-            break;
-        case Reserved::own_empty_file:
-            write(reservation, "");
-            break;
-        case Reserved::older_empty_file:
-            write(reservation, "");
-            fs::last_write_time(reservation, fs::file_time_type::clock::now() - 20s);
-            break;
-        case Reserved::saved_file:
-            write(reservation, "the save");
-            break;
-        case Reserved::another_file:
-            write(reservation, "another file");
-            break;
+        if (c.there != nothing) {
+            write(root_ / c.reserved, c.there);
+            fs::last_write_time(root_ / c.reserved, fs::file_time_type::clock::now() - c.age);
         }
 
         const auto finished = tarion2::platform::gtk::finish_interrupted_saves(root_, {});
