@@ -162,15 +162,29 @@ public:
     }
 
 private:
-    using Way = Outcome (Publication::*)(const std::filesystem::path& target);
-    // In order of preference; a file system that refuses one way is asked the next.
-    static const Way ways[4];
-    static constexpr std::size_t reservation_way = 2;
+    // The ways of taking a name, in order of preference; a file system that refuses one way is
+    // asked the next. The reservation refuses only where a rename never replaces a file.
+    enum Way : unsigned char { no_replace_rename, second_name, reserved_name, plain_rename };
+
+    Outcome by_way(const std::filesystem::path& target) {
+        switch (way_) {
+        case no_replace_rename:
+            return rename_without_replacing(target);
+        case second_name:
+            return link_then_remove_part(target);
+        case reserved_name:
+            return reserve_then_rename(target);
+        case plain_rename:
+            return rename_where_nothing_is_replaced(target);
+        }
+        return {Outcome::failed, "no way to take a name"};
+    }
 
     Outcome try_ways(const std::filesystem::path& target) {
-        auto outcome = (this->*ways[way_])(target);
-        while (outcome.result == Outcome::unsupported && way_ + 1 < std::size(ways)) {
-            outcome = (this->*ways[++way_])(target);
+        auto outcome = by_way(target);
+        while (outcome.result == Outcome::unsupported && way_ != plain_rename) {
+            way_ = static_cast<Way>(way_ + 1);
+            outcome = by_way(target);
         }
         return outcome;
     }
@@ -250,11 +264,11 @@ private:
         if (reservation.get() < 0 || ::fstat(reservation.get(), &status) != 0 || !record_->reserved_by_this(status)) {
             return {Outcome::taken};
         }
-        way_ = reservation_way;
+        way_ = reserved_name;
         auto outcome = replace_reservation(reserved, reservation.get());
         if (outcome.result == Outcome::unsupported) {
-            ++way_;
-            outcome = try_ways(reserved); // the same name, by the ways after the reservation
+            way_ = plain_rename; // the same name, by the way after the reservation
+            outcome = try_ways(reserved);
         }
         return outcome;
     }
@@ -282,12 +296,8 @@ private:
     const NameEncoder& encode_;
     const Warning& warn_;
     std::optional<PublicationRecord> record_;
-    std::size_t way_ = 0;
+    Way way_ = no_replace_rename;
 };
-
-const Publication::Way Publication::ways[4] = {&Publication::rename_without_replacing, &Publication::link_then_remove_part,
-                                               &Publication::reserve_then_rename,
-                                               &Publication::rename_where_nothing_is_replaced};
 
 bool is_left_over_part_file(int folder, const char* name, std::chrono::system_clock::time_point now) {
     struct stat status {};
@@ -384,7 +394,8 @@ std::vector<std::filesystem::path> finish_interrupted_saves(const std::filesyste
         if (!record || ::lstat((folder / *part).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
             continue; // held by a running save, or its publication ended: the record goes
         }
-        Publication publication(folder / *part, record->intent().requested, encode, warn, std::move(record));
+        auto requested = record->intent().requested;
+        Publication publication(folder / *part, std::move(requested), encode, warn, std::move(record));
         auto saved = publication.finish();
         if (saved) {
             finished.push_back(std::move(saved).value());
