@@ -121,6 +121,14 @@ int rename_entry(const char* from, const char* to, unsigned int flags) {
     return result(::renameat(folder, inside(from).c_str(), folder, inside(to).c_str()));
 }
 
+// libfuse would otherwise move an open file out of a rename's way (to .fuse_hidden...) before
+// asking this file system, so a rename onto a name reserved by a file still open would not be
+// refused.
+void* start(fuse_conn_info*, fuse_config* config) {
+    config->hard_remove = 1;
+    return nullptr;
+}
+
 int file_system_size(const char*, struct statvfs* space) {
     return result(::fstatvfs(folder, space));
 }
@@ -153,6 +161,7 @@ int main(int argc, char** argv) {
     operations.rmdir = remove_folder;
     operations.rename = rename_entry;
     operations.statfs = file_system_size;
+    operations.init = start;
     // One thread, as fusefat answers.
     char* fuse_arguments[] = {argv[0], const_cast<char*>("-f"), const_cast<char*>("-s"), argv[2], nullptr};
     return fuse_main(4, fuse_arguments, &operations, nullptr);
