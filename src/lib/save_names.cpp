@@ -1,6 +1,7 @@
 #include "save_names.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 
 namespace tarion2 {
@@ -12,6 +13,8 @@ constexpr std::size_t longest_extension = 16;
 
 constexpr std::string_view part_prefix = ".tarion2-";
 constexpr std::string_view part_suffix = ".part";
+constexpr std::string_view record_suffix = ".name";
+constexpr std::string_view record_header = "tarion2 publication\n";
 constexpr std::string_view part_letters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t part_letter_count = 8;
 
@@ -82,6 +85,47 @@ bool is_part_file_name(std::string_view name) {
     const auto letters = name.substr(part_prefix.size(), part_letter_count);
     return std::all_of(letters.begin(), letters.end(),
                        [](char c) { return part_letters.find(c) != std::string_view::npos; });
+}
+
+std::string publication_record_name(std::string_view part_file_name) {
+    return std::string(part_file_name.substr(0, part_file_name.size() - part_suffix.size())) + std::string(record_suffix);
+}
+
+std::optional<std::string> part_file_of_record(std::string_view name) {
+    if (!name.ends_with(record_suffix)) {
+        return std::nullopt;
+    }
+    auto part = std::string(name.substr(0, name.size() - record_suffix.size())) + std::string(part_suffix);
+    return is_part_file_name(part) ? std::optional(std::move(part)) : std::nullopt;
+}
+
+// The header, then each name ended by a NUL, which no file name holds: only a record written
+// to its end has both.
+std::string publication_record_text(const PublicationIntent& intent) {
+    std::string text(record_header);
+    for (const auto& name : {intent.requested, intent.reserved}) {
+        text += name;
+        text += '\0';
+    }
+    return text;
+}
+
+std::optional<PublicationIntent> read_publication_record(std::string_view text) {
+    if (!text.starts_with(record_header)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(record_header.size());
+    const auto first_end = text.find('\0');
+    if (first_end == std::string_view::npos || text.find('\0', first_end + 1) != text.size() - 1) {
+        return std::nullopt;
+    }
+    PublicationIntent intent{std::string(text.substr(0, first_end)),
+                             std::string(text.substr(first_end + 1, text.size() - first_end - 2))};
+    if (intent.requested.empty() || intent.reserved.empty() || intent.reserved.find('/') != std::string::npos ||
+        intent.reserved == "." || intent.reserved == "..") {
+        return std::nullopt;
+    }
+    return intent;
 }
 
 } // namespace tarion2

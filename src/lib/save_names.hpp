@@ -45,4 +45,23 @@ std::string new_part_file_name();
 // Whether `name` is one of this program's part file names.
 bool is_part_file_name(std::string_view name);
 
+// What a complete part file is about to be named, kept beside it while it takes a name by
+// first reserving it (where a file system has no rename that refuses to replace): a save
+// interrupted there can so be finished later.
+struct PublicationIntent {
+    std::string requested; // the name asked for (UTF-8), whose numbered forms it may take
+    std::string reserved;  // the form on the disk it reserved, or is about to
+};
+
+// The record's name for the part file `part_file_name` (".tarion2-XXXXXXXX.name").
+std::string publication_record_name(std::string_view part_file_name);
+
+// The part file's name when `name` is one of this program's record names.
+std::optional<std::string> part_file_of_record(std::string_view name);
+
+// The record's content, and back; a record cut short (a crash while it was written) reads as
+// nothing.
+std::string publication_record_text(const PublicationIntent& intent);
+std::optional<PublicationIntent> read_publication_record(std::string_view text);
+
 } // namespace tarion2

@@ -6,19 +6,20 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
 import {
-  PART_FILE, SAVED, cannotMount, content, filesOnImage, listing, powerCutDiskEnv, whileSaving,
+  PART_FILE, SAVED, cannotMount, content, filesOnImage, listing, noReplaceDiskEnv, powerCutDiskEnv, sizeOf, whileSaving,
 } from './saving.mjs';
 
 const SIZE = 300 << 10;
 
 describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMount }, () => {
   // Neither takes a rename that must not replace, nor a second link; FAT32 through fusefat
-  // reports no size at all.
-  for (const [disk, reportsNoSize] of [['exfat', false], ['fat32', true]]) {
+  // reports no size at all, and fusefat on FUSE 3 (Debian 13's) never replaces a file by a
+  // rename: fat32-no-replace plays it, as Debian 12's fusefat does replace.
+  for (const [disk, reportsNoSize] of [['exfat', false], ['fat32', true], ['fat32-no-replace', true]]) {
     it(`(${disk}) two saves of one name give "game.sav" and "game (1).sav", byte-exact, with no part file left`, () =>
       whileSaving([['game.sav', SIZE], ['game.sav', SIZE + 4096]], async (app, home) => {
         const notices = await app.waitForProbe('notice', 2, 60000);
@@ -37,7 +38,27 @@ describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMo
           const saved = readFileSync(join(left, name));
           assert.ok(saved.equals(content(saved.length)), `${name} byte-exact`);
         }
-      }, { disk }));
+      }, { disk, env: noReplaceDiskEnv }));
+  }
+
+  // A kill, a crash or an unplugged stick between the empty file that reserves the name and
+  // the rename that puts the save over it.
+  for (const disk of ['exfat', 'fat32']) {
+    it(`(${disk}) a save killed as it takes its name is finished by the next start: complete under its name`, () =>
+      whileSaving([['game.sav', SIZE]], async (app, home) => {
+        await waitFor(() => existsSync(home.stoppedBeforeRename), 'the save stopped at its rename', 60000);
+        const [program] = engineProcesses(app.child.pid, 'tarion2');
+        const downloads = join(`/proc/${program}/root`, home.downloads);
+        assert.equal(sizeOf(join(downloads, 'game.sav')), 0, 'the name reserved by an empty file');
+        assert.ok(listing(downloads).some((name) => PART_FILE.test(name)), listing(downloads).join(', '));
+        process.kill(program, 'SIGKILL');
+        await app.until(() => /finished an interrupted save: \S+\/game\.sav$/m.test(app.stdout), 'the next start finishing it', 60000);
+        closeWindow(await app.waitForWindow('tarion2'));
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+        const left = join(home.work, 'left');
+        assert.deepEqual(listing(left), ['game.sav'], 'no part file, no record left');
+        assert.ok(readFileSync(join(left, 'game.sav')).equals(content(SIZE)), 'complete');
+      }, { disk, stoppedBeforeRename: true }));
   }
 });
 

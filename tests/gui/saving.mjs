@@ -9,6 +9,7 @@ import { heldSavesModule, launch, makeHome } from './app.mjs';
 const buildDir = process.env.TARION2_BUILD_DIR;
 export const fileCallsModule = join(buildDir, 'tests', 'gui', 'libtarion2-file-calls.so');
 const powerCutDisk = join(buildDir, 'tests', 'gui', 'tarion2-power-cut-disk');
+const noReplaceDisk = join(buildDir, 'tests', 'gui', 'tarion2-no-replace-disk');
 const privateDisk = new URL('./helpers/private-disk.sh', import.meta.url).pathname;
 
 export const PART_FILE = /^\.tarion2-[a-z0-9]{8}\.part$/;
@@ -68,8 +69,13 @@ export function partFileWritten(folder, timeout = 60000) {
 //   held: each save stalls after its first bytes until `home.releaseSaves()`;
 //   disk: the Downloads folder is a file system of this kind (onPrivateDisk);
 //   fileCalls: the program notes its file calls, read with `home.fileCalls()`;
+//   stoppedBeforeRename: the program stops for ever as it renames a part file, having created
+//     `home.stoppedBeforeRename` (a path), for the test to kill it there; the program is then
+//     started once more (without the page script), as the player would;
 //   env: more of the program's environment.
-export async function whileSaving(saves, test, { prepare = () => undefined, disk, held = false, fileCalls = false, env = {} } = {}) {
+export async function whileSaving(saves, test, {
+  prepare = () => undefined, disk, held = false, fileCalls = false, stoppedBeforeRename = false, env = {},
+} = {}) {
   const home = makeHome({ downloads: true });
   const childEnv = { ...home.env, G_MESSAGES_DEBUG: 'tarion2', ...env };
   const preloads = [];
@@ -86,6 +92,13 @@ export async function whileSaving(saves, test, { prepare = () => undefined, disk
     preloads.push(fileCallsModule);
     childEnv.TARION2_TEST_FILE_CALLS = notes;
   }
+  let again = (argv) => argv;
+  if (stoppedBeforeRename) {
+    home.stoppedBeforeRename = join(home.root, 'stopped-before-rename');
+    if (!held) preloads.push(heldSavesModule);
+    childEnv.TARION2_TEST_STOP_BEFORE_RENAME = home.stoppedBeforeRename;
+    again = (argv) => ['sh', '-c', '"$@"; exec env -u TARION2_PROBE_SCRIPT -u TARION2_TEST_STOP_BEFORE_RENAME "$@"', 'sh', ...argv];
+  }
   if (preloads.length > 0) {
     childEnv.LD_PRELOAD = preloads.join(':');
     // An instrumented build checks that its runtime is loaded first; the stand-ins go before it.
@@ -94,7 +107,8 @@ export async function whileSaving(saves, test, { prepare = () => undefined, disk
   home.work = join(home.root, 'disk');
   mkdirSync(home.work);
   const prepared = prepare(home);
-  const app = launch({ env: childEnv, script: saving(saves), command: disk && onPrivateDisk(disk, home.downloads, home.work) });
+  const onDisk = disk ? onPrivateDisk(disk, home.downloads, home.work) : (argv) => argv;
+  const app = launch({ env: childEnv, script: saving(saves), command: (argv) => onDisk(again(argv)) });
   try {
     await test(app, home, prepared);
   } finally {
@@ -114,6 +128,7 @@ export const cannotMount = spawnSync('unshare', ['-m', 'true']).status === 0
 export const onPrivateDisk = (kind, folder, work) => (argv) =>
   ['setpriv', '--pdeathsig', 'TERM', '--', 'unshare', '-m', '--', privateDisk, kind, folder, work, ...argv];
 export const powerCutDiskEnv = { TARION2_TEST_POWER_CUT_DISK: powerCutDisk };
+export const noReplaceDiskEnv = { TARION2_TEST_NO_REPLACE_DISK: noReplaceDisk };
 
 // The files on the ext4 image `image` as a machine that starts again finds them (its
 // journal replayed), copied to `into`.

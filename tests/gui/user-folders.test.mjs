@@ -1,12 +1,14 @@
 // The real program with a home whose folders are not what the engine's sandbox expects: a
-// file where the cache, configuration, data or runtime folder should be, or a folder the user
-// may not use, as after a start with sudo that kept HOME.
+// file where the cache, configuration, data or runtime folder should be, a full runtime
+// folder, or a folder the user may not use, as after a start with sudo that kept HOME; and a
+// Downloads folder the user may write in but not read.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { chmodSync, chownSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeWindow, copyForAnotherUser, launch, makeHome, windowsTitled } from './app.mjs';
+import { SAVED, content, saving } from './saving.mjs';
 
 // A file named `name` in the test's home root, in place of a folder.
 function fileInstead(home, name = 'not-a-folder') {
@@ -63,19 +65,31 @@ describe('a file where another folder should be', { timeout: 180000 }, () => {
       }
     });
   }
+});
 
-  it('(XDG_RUNTIME_DIR): starts without a runtime folder, as when none is set, and says so', async () => {
-    const home = makeHome();
-    const file = fileInstead(home);
-    const app = launch({ env: { ...home.env, XDG_RUNTIME_DIR: file } });
-    try {
-      await startsAndEnds(app);
-      assert.match(app.stderr, new RegExp(`the runtime folder ${file} cannot be used \\(it is not a folder\\); this run goes without one`));
-    } finally {
-      await app.stop();
-      home.remove();
-    }
-  });
+describe('a runtime folder that cannot be used', { timeout: 180000 }, () => {
+  // A full one makes the engine's sandbox abort.
+  const cannotMount = spawnSync('unshare', ['-m', 'true']).status === 0 ? false : 'no private mount namespace here (needs root)';
+  const onFullTmpfs = (folder) => (argv) => ['unshare', '-m', '--', 'sh', '-c',
+    'mount -t tmpfs -o size=1m tarion2-test "$0" && { cat /dev/zero >"$0/filler" 2>/dev/null; exec "$@"; }', folder, ...argv];
+  for (const [what, runtime, reason, skip] of [
+    ['a file', (home) => ({ env: { XDG_RUNTIME_DIR: fileInstead(home) } }), '\\(it is not a folder\\)', false],
+    ['a full tmpfs', (home) => ({ command: onFullTmpfs(home.env.XDG_RUNTIME_DIR) }), '\\(it is full: 0 KiB free\\)', cannotMount],
+  ]) {
+    it(`(XDG_RUNTIME_DIR, ${what}): starts without a runtime folder, as when none is set, and says so`, { skip }, async () => {
+      const home = makeHome();
+      const { env = {}, command } = runtime(home);
+      const app = launch({ env: { ...home.env, ...env }, command });
+      try {
+        await startsAndEnds(app);
+        const folder = env.XDG_RUNTIME_DIR ?? home.env.XDG_RUNTIME_DIR;
+        assert.match(app.stderr, new RegExp(`the runtime folder ${folder} cannot be used ${reason}; this run goes without one`));
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
 });
 
 // Shows its window and page, and ends with 0 when the window is closed.
@@ -93,7 +107,7 @@ const isRoot = process.getuid() === 0;
 // The program as `nobody` in `home`, which becomes theirs but for what `leave(home)` then
 // leaves to root, with a copy of the display's key they can read, from a copy of the
 // program's files they can reach.
-function launchAsNobody(home, files, leave) {
+function launchAsNobody(home, files, leave, script) {
   const key = join(home.root, 'Xauthority');
   writeFileSync(key, '');
   execFileSync('xauth', ['-f', key, 'nmerge', '-'], { input: execFileSync('xauth', ['nlist', process.env.DISPLAY]) });
@@ -103,6 +117,7 @@ function launchAsNobody(home, files, leave) {
     env: { ...home.env, XAUTHORITY: key, G_MESSAGES_DEBUG: 'tarion2' },
     command: (argv) => ['setpriv', `--reuid=${NOBODY.uid}`, `--regid=${NOBODY.gid}`, '--clear-groups', '--', ...argv],
     files,
+    script,
   });
 }
 
@@ -122,6 +137,10 @@ describe('a folder this user may not use', { timeout: 180000, skip: isRoot ? fal
   for (const [what, leave, folder, reason] of [
     ['the data folder, left to root by a start with sudo', (home) => leftToRoot(dataFolder(home)),
      'data folder', (home) => `it belongs to root, and nobody may not write in it; ${fix(home)}`],
+    ['the folder the data folder is made in, left to root by a start with sudo',
+     (home) => { rmSync(dataFolder(home), { recursive: true }); leftToRoot(home.env.XDG_DATA_HOME); },
+     'data folder', (home) => `it cannot be made in ${home.env.XDG_DATA_HOME}: it belongs to root, and nobody may not write in it; ` +
+                              `to fix it: sudo chown -R nobody: '${home.env.XDG_DATA_HOME}'`],
     ['a folder in the data folder, left to root by a start with sudo after ordinary ones',
      (home) => leftToRoot(join(dataFolder(home), 'mediakeys', 'v1')),
      'data folder', (home) => `${join(dataFolder(home), 'mediakeys')} in it belongs to root; ${fix(home)}`],
@@ -150,6 +169,23 @@ describe('a folder this user may not use', { timeout: 180000, skip: isRoot ? fal
     try {
       await startsAndEnds(app);
       assert.match(app.stderr, new RegExp(`the runtime folder ${home.env.XDG_RUNTIME_DIR} cannot be used \\(it belongs to root, and nobody may not write in it; .*\\); this run goes without one`));
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
+
+  // Its entries cannot be listed, so the folder cannot be flushed after the save took its name.
+  it('(a Downloads folder nobody may write in but not read, mode 0333): the save is reported saved, the flush in the log', async () => {
+    const home = makeHome({ downloads: true });
+    const app = launchAsNobody(home, files, () => chmodSync(home.downloads, 0o333), saving([['game.sav', 8192]]));
+    try {
+      const [notice] = await app.waitForProbe('notice', 1, 60000);
+      assert.match(notice, SAVED);
+      assert.match(app.stderr, new RegExp(`the folder of ${home.downloads}/game\\.sav cannot be flushed, so the save may not survive a power cut: Permission denied`));
+      closeWindow(await app.waitForWindow('tarion2'));
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      assert.ok(readFileSync(join(home.downloads, 'game.sav')).equals(content(8192)));
     } finally {
       await app.stop();
       home.remove();

@@ -140,3 +140,15 @@ pageTest('the first occurrence of a name wins, even inside other data', async pa
   expected.set(u32(1), MONEY_AT);
   assert.deepEqual(saved.bytes, expected);
 });
+
+pageTest('a loaded file whose name holds control characters is saved with each one as "_", and lands', async page => {
+  for (const [name, saved] of [['slot\n1.sav', 'slot_1.sav'], ['slot\r\n2.sav', 'slot__2.sav'], ['\tslot\u007f3.sav', '_slot_3.sav']]) {
+    await page.dropFile(name, typicalSave());
+    await waitForRead(page);
+    await load(page);
+    const download = await saveAndDownload(page);
+    assert.deepEqual(download.status, SAVED, JSON.stringify(name));
+    assert.equal(download.name, saved, JSON.stringify(name));
+    assert.equal(download.bytes.length, typicalSave().length);
+  }
+});

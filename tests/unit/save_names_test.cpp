@@ -149,6 +149,45 @@ TEST(PartFileName, RecognisesOnlyThisProgramsOwn) {
     }
 }
 
+TEST(PublicationRecord, IsNamedAfterItsPartFileAndKnownByThatName) {
+    const auto part = tarion2::new_part_file_name();
+    const auto record = tarion2::publication_record_name(part);
+    EXPECT_EQ(tarion2::part_file_of_record(record), part) << record;
+    EXPECT_FALSE(tarion2::is_part_file_name(record)) << "a record is never taken for a left-over part file";
+    for (const char* name : {".tarion2-AB12CD34.name", ".tarion2-ab12cd34.part", "game.name", ".tarion2-ab12cd34.name.sav"}) {
+        EXPECT_EQ(tarion2::part_file_of_record(name), std::nullopt) << name;
+    }
+}
+
+TEST(PublicationRecord, ReadsOnlyARecordWrittenToItsEnd) {
+    const tarion2::PublicationIntent intent{"세이브.sav", "\xbc\xbc (1).sav"};
+    const auto text = tarion2::publication_record_text(intent);
+    const auto read = tarion2::read_publication_record(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->requested, intent.requested);
+    EXPECT_EQ(read->reserved, intent.reserved);
+    using namespace std::string_literals;
+    const std::string header = "tarion2 publication\n";
+    const struct {
+        std::string text;
+        const char* why;
+    } unreadable[] = {
+        {text.substr(0, text.size() - 1), "cut short in the last name"},
+        {text.substr(0, text.size() - 8), "cut short"},
+        {header + "game.sav\0"s, "the reserved name missing"},
+        {"", "empty: cut short at its start"},
+        {"tarion2 publicatio", "cut short in the header"},
+        {header + "game.sav\0game.sav\0x\0"s, "one name too many"},
+        {header + "\0game.sav\0"s, "no name asked for"},
+        {header + "game.sav\0../game.sav\0"s, "a reserved name outside the folder"},
+        {header + "game.sav\0..\0"s, "the folder above"},
+        {"other\ngame.sav\0game.sav\0"s, "not this program's"},
+    };
+    for (const auto& c : unreadable) {
+        EXPECT_EQ(tarion2::read_publication_record(c.text), std::nullopt) << c.why;
+    }
+}
+
 TEST(FitsOnDisk, RefusesOnlyWhenTheDiskReportsASizeAndTheSaveDoesNotFit) {
     const struct {
         std::uint64_t total;

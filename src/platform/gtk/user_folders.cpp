@@ -2,13 +2,16 @@
 
 #include "gobject_ptr.hpp"
 #include "identity.hpp"
+#include "save_rules.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <pwd.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -52,6 +55,41 @@ std::string unusable_because(const std::filesystem::path& folder, int access_mod
         return not_usable_by_this_user(folder, status.st_uid, access_mode == read_search ? "read" : "write in");
     }
     return "";
+}
+
+// The engine's sandbox aborts when it cannot write its few files in the runtime folder.
+constexpr std::uint64_t least_runtime_space = 1 << 20;
+
+// Empty when `folder` has room for the engine's files, else why not.
+std::string full_because(const std::filesystem::path& folder) {
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0) {
+        return "";
+    }
+    const auto free_space = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+    if (!fits_on_disk(static_cast<std::uint64_t>(space.f_blocks) * space.f_frsize, free_space, least_runtime_space)) {
+        return "it is full: " + std::to_string(free_space / 1024) + " KiB free";
+    }
+    if (space.f_files != 0 && space.f_favail == 0) {
+        return "it is full: no room for another file";
+    }
+    return "";
+}
+
+// Why a folder cannot be made at `folder`: the nearest folder above it that exists, when this
+// user may not make folders in it (a start with sudo left it to root), else `error`.
+std::string cannot_make_because(const std::filesystem::path& folder, int error) {
+    for (auto above = folder.parent_path(); above != above.parent_path(); above = above.parent_path()) {
+        GStatBuf status{};
+        if (g_stat(above.c_str(), &status) != 0) {
+            continue;
+        }
+        if (const auto reason = unusable_because(above, read_write_search); !reason.empty()) {
+            return "it cannot be made in " + above.string() + ": " + reason;
+        }
+        break;
+    }
+    return std::strerror(error);
 }
 
 // Empty when every entry of the data folder is this user's, else what is not: a start with
@@ -108,7 +146,11 @@ Expected<UserFolders> UserFolders::prepare() {
     }
     // Without one, GLib and the engine use the cache folder, settled above.
     if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-        if (const auto reason = unusable_because(runtime, read_write_search); !reason.empty()) {
+        auto reason = unusable_because(runtime, read_write_search);
+        if (reason.empty()) {
+            reason = full_because(runtime);
+        }
+        if (!reason.empty()) {
             g_warning("the runtime folder %s cannot be used (%s); this run goes without one", runtime, reason.c_str());
             g_unsetenv("XDG_RUNTIME_DIR");
         }
@@ -119,7 +161,7 @@ Expected<UserFolders> UserFolders::prepare() {
     // The engine carries on silently without its data folder, so the program makes sure of it.
     folders.data_folder_ = std::filesystem::path(g_get_user_data_dir()) / std::string(identity::app_id);
     if (g_mkdir_with_parents(folders.data_folder_.c_str(), 0700) != 0) {
-        return folder_error("data folder", folders.data_folder_, std::strerror(errno));
+        return folder_error("data folder", folders.data_folder_, cannot_make_because(folders.data_folder_, errno));
     }
     for (const auto& reason : {unusable_because(folders.data_folder_, read_write_search), foreign_entry_in(folders.data_folder_)}) {
         if (!reason.empty()) {

@@ -11,6 +11,8 @@
 #   tmpfs:SIZE       a tmpfs of SIZE
 #   exfat            exfat-fuse on an exFAT image, through a loop device
 #   fat32            fusefat on a FAT32 image (which reports no size)
+#   fat32-no-replace the same, seen through tarion2-no-replace-disk (whose path is in
+#                    TARION2_TEST_NO_REPLACE_DISK), whose renames never replace a file
 #   ext4-power-cut   ext4 on a loop device on the power-cut disk (tarion2-power-cut-disk, whose
 #                    path is in TARION2_TEST_POWER_CUT_DISK); the image is WORK/disk.img
 #   sftp             sshfs to an sftp server (gesftpserver) over pipes, serving WORK/served
@@ -68,10 +70,16 @@ exfat)
     driver_started "$folder"
     losetup -d "$device" # goes once the driver lets go of it
     ;;
-fat32)
+fat32 | fat32-no-replace)
     image fat32.img 64M mkfs.fat -F 32 "$work/fat32.img"
-    fusefat -f -o rw+ "$work/fat32.img" "$folder" 2>>"$log" &
-    driver_started "$folder"
+    fat=$folder
+    [ "$kind" = fat32 ] || { fat=$work/disk && mkdir -p "$fat"; }
+    fusefat -f -o rw+ "$work/fat32.img" "$fat" 2>>"$log" &
+    driver_started "$fat"
+    if [ "$kind" = fat32-no-replace ]; then
+        "$TARION2_TEST_NO_REPLACE_DISK" "$fat" "$folder" 2>>"$log" &
+        driver_started "$folder"
+    fi
     ;;
 ext4-power-cut)
     image disk.img 64M mkfs.ext4 -q "$work/disk.img"

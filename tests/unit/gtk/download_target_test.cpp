@@ -8,7 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
+#include <utility>
 #include <vector>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +186,86 @@ TEST_F(PartFileTest, PartFilesOfInterruptedSavesAreRemovedAndNothingElse) {
     }
     EXPECT_TRUE(fs::is_directory(root_ / ".tarion2-folder00.part"));
     EXPECT_TRUE(fs::is_symlink(root_ / ".tarion2-link0000.part"));
+}
+
+// A save a crash interrupted while it took its name by reservation (on FAT and exFAT): its
+// complete part file, the record of the name it was taking, and what the folder held then.
+TEST_F(PartFileTest, AnInterruptedPublicationIsFinishedWithoutReplacingAnotherFile) {
+    using namespace std::chrono_literals;
+    const char* nothing = nullptr;
+    const struct {
+        const char* when;
+        const char* reserved;  // the name the record says
+        const char* there;     // the file under that name, if any
+        std::chrono::seconds age; // of that file; the record is 10 s old
+        bool part_complete;    // else the rename was done: only the record is left
+        std::vector<std::pair<std::string, std::string>> after; // every file and its content
+    } cases[] = {
+        {"killed between the reservation and the rename", "game.sav", "", 0s, true, {{"game.sav", "the save"}}},
+        {"killed between the reservation of a numbered name and the rename", "game (1).sav", "", 0s, true,
+         {{"game (1).sav", "the save"}}},
+        {"killed before the reservation", "game.sav", nothing, 0s, true, {{"game.sav", "the save"}}},
+        {"killed after the rename, before the record went", "game.sav", "the save", 0s, false,
+         {{"game.sav", "the save"}}},
+        {"the name taken by another file since", "game.sav", "another file", 0s, true,
+         {{"game (1).sav", "the save"}, {"game.sav", "another file"}}},
+        {"an empty file of that name from before the record", "game.sav", "", 20s, true,
+         {{"game (1).sav", "the save"}, {"game.sav", ""}}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        const auto part = root_ / tarion2::new_part_file_name();
+        const auto record = root_ / tarion2::publication_record_name(part.filename().string());
+        write(record, tarion2::publication_record_text({"game.sav", c.reserved}));
+        fs::last_write_time(record, fs::file_time_type::clock::now() - 10s);
+        if (c.part_complete) {
+            write(part, "the save");
+        }
+        if (c.there != nothing) {
+            write(root_ / c.reserved, c.there);
+            fs::last_write_time(root_ / c.reserved, fs::file_time_type::clock::now() - c.age);
+        }
+
+        const auto finished = tarion2::platform::gtk::finish_interrupted_saves(root_, {});
+        std::vector<std::string> names;
+        for (const auto& [name, content] : c.after) {
+            names.push_back(name);
+            EXPECT_EQ(read(root_ / name), content) << c.when << ": " << name;
+        }
+        EXPECT_EQ(names_in(root_), names) << c.when << ": no part file, no record left";
+        EXPECT_EQ(finished.size(), c.part_complete ? 1u : 0u) << c.when;
+    }
+}
+
+TEST_F(PartFileTest, ARecordIsLeftAloneWhileItsSaveRunsAndWhenItWasCutShort) {
+    const auto part = root_ / ".tarion2-running0.part";
+    const auto record = root_ / ".tarion2-running0.name";
+    write(part, "the save");
+    write(record, tarion2::publication_record_text({"game.sav", "game.sav"}));
+    write(root_ / "game.sav", "");
+    {
+        const int held = ::open(record.c_str(), O_RDONLY | O_CLOEXEC); // as the save writing it holds it
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        EXPECT_TRUE(tarion2::platform::gtk::finish_interrupted_saves(root_, {}).empty());
+        EXPECT_EQ(names_in(root_), (std::vector<std::string>{".tarion2-running0.name", ".tarion2-running0.part", "game.sav"}));
+        ::close(held);
+    }
+    // A record cut short was made before its save relied on it: it goes, and its part file is
+    // left to be removed once it is a day old.
+    write(record, tarion2::publication_record_text({"game.sav", "game.sav"}).substr(0, 25));
+    EXPECT_TRUE(tarion2::platform::gtk::finish_interrupted_saves(root_, {}).empty());
+    EXPECT_EQ(names_in(root_), (std::vector<std::string>{".tarion2-running0.part", "game.sav"}));
+    EXPECT_EQ(read(root_ / "game.sav"), "");
+}
+
+TEST_F(PartFileTest, APartFileTakingItsNameIsNotRemovedWithTheLeftOvers) {
+    using namespace std::chrono_literals;
+    write(root_ / ".tarion2-complete.part", "the save");
+    write(root_ / ".tarion2-complete.name", tarion2::publication_record_text({"game.sav", "game.sav"}));
+    fs::last_write_time(root_ / ".tarion2-complete.part", fs::file_time_type::clock::now() - 48h);
+    EXPECT_EQ(tarion2::platform::gtk::remove_left_over_part_files(root_), 0u);
+    EXPECT_TRUE(fs::exists(root_ / ".tarion2-complete.part"));
 }
 
 TEST(HasRoom, TellsWhetherTheFolderHasTheSpace) {

@@ -58,6 +58,17 @@ std::string name_on_disk(std::string_view utf8) {
     return encoded ? std::string(encoded.get()) : name;
 }
 
+void warn_in_log(const std::string& message) {
+    g_warning("%s", message.c_str());
+}
+
+// Off the main thread: finishes the saves a crash interrupted in `folder` as they took their name.
+void finish_interrupted_saves_in(const std::filesystem::path& folder) {
+    for (const auto& saved : finish_interrupted_saves(folder, name_on_disk, warn_in_log)) {
+        g_debug("finished an interrupted save: %s", saved.c_str());
+    }
+}
+
 std::uint64_t expected_size(WebKitDownload* download) {
     WebKitURIResponse* response = webkit_download_get_response(download);
     return response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
@@ -71,6 +82,7 @@ Expected<PartFile> prepare_part_file(const std::vector<DownloadFolder>& folders,
         return part;
     }
     const auto folder = part.value().folder();
+    finish_interrupted_saves_in(folder);
     if (const auto removed = remove_left_over_part_files(folder); removed > 0) {
         g_debug("removed %zu part file(s) of interrupted saves from %s", removed, folder.c_str());
     }
@@ -220,7 +232,7 @@ void finished(WebKitDownload* download, gpointer transfer_pointer) {
     }
     transfer.stage = Transfer::Stage::settling;
     in_background([written = std::move(*transfer.part), name = download_file_name(transfer.name)]() mutable {
-                      return written.publish(name, name_on_disk);
+                      return written.publish(name, name_on_disk, warn_in_log);
                   },
                   [&transfer, kept = hold(download)](Expected<std::filesystem::path> saved) { transfer.report(saved); });
     transfer.part.reset();
@@ -248,6 +260,13 @@ void handle_downloads(const WebViewParts& parts, Notice& notice) {
     auto* handlers = keep_with(parts.window, "tarion2-download-handlers",
                                std::make_unique<Handlers>(Handlers{&notice, std::make_shared<SavesOnClose>(parts.window)}));
     g_signal_connect(webkit_web_view_get_context(parts.view), "download-started", G_CALLBACK(download_started), handlers);
+    in_background(
+        [folders = download_folders()] {
+            for (const auto& folder : folders) {
+                finish_interrupted_saves_in(folder.path);
+            }
+        },
+        [] {});
 }
 
 } // namespace tarion2::platform::gtk::webkit
