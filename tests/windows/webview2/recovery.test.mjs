@@ -5,8 +5,8 @@
 // are read back from the windows as the player sees them.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { startBed, registry } from '../wine.mjs';
+import { pixelShare } from '../screen.mjs';
 import { debugLog, installStandIn, noRuntime } from './engine.mjs';
 
 const image = 'tarion2.exe';
@@ -71,16 +71,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
   const focusPage = (app) => engine.waitFor('page focused', { app });
 
   // Share of the screen's pixels in `rect` that are `rgb`.
-  function share(rect, rgb) {
-    const pixels = execFileSync('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`,
-                                           '+repage', '-depth', '8', 'rgb:-'],
-                                { env: { ...process.env, DISPLAY: bed.display }, maxBuffer: 64 << 20 });
-    let matching = 0;
-    for (let at = 0; at < pixels.length; at += 3) {
-      if (rgb.every((value, channel) => pixels[at + channel] === value)) matching++;
-    }
-    return matching / (pixels.length / 3);
-  }
+  const share = (rect, rgb) => pixelShare(bed, rect, (pixel) => pixel.every((value, channel) => value === rgb[channel]));
   const shows = async () => (await engine.send('page')).find(({ call }) => call === 'page' || call === 'no web view');
 
   const assertSoundCalls = () => engine.assertSoundCalls();

@@ -89,8 +89,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
 public:
     Session(HWND window, ColorScheme scheme, std::wstring start_url, std::filesystem::path data_folder)
-        : window_(window), scheme_(scheme), start_url_(std::move(start_url)), data_folder_(std::move(data_folder)), notice_(window, scheme, [this] { fit_to_client(); }),
-          full_screen_(window) {}
+        : window_(window), scheme_(scheme), start_url_(std::move(start_url)), data_folder_(std::move(data_folder)),
+          notice_(window, scheme, [this] { fit_to_client(); }), full_screen_(window) {}
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
