@@ -84,10 +84,11 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
       engine.forgetCalls();
       return bed.launch(exe, { env: { ...withDebugLog, ...env } });
     },
-    // What every run must show: no call on a method the stand-in has not got at that slot, and
-    // handlers that answer as COM objects must.
+    // What every run must show: no call on a method the stand-in has not got at that slot, none
+    // on a controller once closed, and handlers that answer as COM objects must.
     assertSoundCalls() {
       assert.deepEqual(engine.calls('unexpected'), [], 'a call on a wrong slot');
+      assert.deepEqual(engine.calls('refused: closed'), [], 'a call on a controller the program closed');
       for (const check of engine.calls('handler checked')) {
         assert.deepEqual(check, { ...check, answersOwnInterface: true, answersIUnknown: true, refusesOthers: true });
       }
@@ -99,9 +100,18 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
     // Plays `command` (stand-in/commands.cpp) and returns what it logged.
     async send(...command) {
       const before = engine.allCalls().length;
-      await new Promise((resolve, reject) => {
-        execFile('wine', [remote, ...command], { env: bed.env, timeout: 60000 }, (error) =>
-          (error ? reject(new Error(`the stand-in engine did not take "${command.join(' ')}": ${error.message}`)) : resolve()));
+      // The remote says why whenever it fails: one that ended without a word never ran (Wine
+      // now and then fails to start a process, as the test bed knows), and runs once more.
+      const sendOnce = () => new Promise((resolve, reject) => {
+        execFile('wine', [remote, ...command], { env: bed.env, timeout: 60000, encoding: 'utf8' }, (error, stdout, stderr) =>
+          (error ? reject(Object.assign(error, { neverRan: !error.killed && !stdout && !stderr })) : resolve()));
+      });
+      await sendOnce().catch((error) => {
+        if (!error.neverRan) throw error;
+        process.stderr.write(`the stand-in engine's remote ended without a word (exit ${error.code}); trying once more\n`);
+        return sendOnce();
+      }).catch((error) => {
+        throw new Error(`the stand-in engine did not take "${command.join(' ')}": ${error.message}`);
       });
       return engine.allCalls().slice(before);
     },
