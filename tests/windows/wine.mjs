@@ -112,7 +112,11 @@ export async function startBed({ screen = '1920x1200' } = {}) {
   const made = spawnSync(join(sourceDir, 'cmake', 'wine-prefix.sh'), [prefix], { encoding: 'utf8', timeout: 400000 });
   if (made.status !== 0) throw new Error(`cannot make a Wine prefix: ${made.stderr}`);
   const { server, display } = await startXvfb(screen);
-  const baseEnv = { ...process.env, ...quiet, ...utf8Locale, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts, DISPLAY: display };
+  // A runtime folder of the bed's own, as a desktop session has one: without it (a root shell,
+  // CI) Wine 10 begins every program's standard error with a complaint about it.
+  const runtimeDir = mkdtempSync(join(tmpdir(), 'tarion2-wine-runtime-'));
+  const baseEnv = { ...process.env, ...quiet, ...utf8Locale, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts,
+                    DISPLAY: display, XDG_RUNTIME_DIR: runtimeDir };
   // One server for the whole session, so each program starts in a fraction of a second. The
   // first program starts the prefix's background processes (services, the desktop); started
   // here without pipes, they do not hold on to a test's output after its program ends.
@@ -136,6 +140,7 @@ export async function startBed({ screen = '1920x1200' } = {}) {
     for (const child of children) if (child.exitCode === null) child.kill('SIGKILL');
     server.kill();
     rmSync(prefix, { recursive: true, force: true });
+    rmSync(runtimeDir, { recursive: true, force: true });
   };
   // Interrupted runs leave nothing behind either.
   process.once('exit', close);
