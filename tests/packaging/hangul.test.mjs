@@ -1,8 +1,8 @@
 // The installed program's Korean is readable with the fonts a minimal system has once the
 // package is installed: those fontconfig itself brings (DejaVu) and the Hangul font the
-// package depends on, no others and no network. The page's title is drawn twice, once with
-// DejaVu alone, where every Hangul syllable is a box, and once with the package's font too:
-// the two must differ, glyphs where the first has boxes.
+// package depends on, no others and no network. The page is drawn twice, once with DejaVu
+// alone, where every Hangul syllable is a box, and once with the package's font too: the two
+// must differ, glyphs where the first has boxes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -24,44 +24,42 @@ function fontFolders(name) {
   return [...new Set(files.filter((file) => /\.(ttf|otf|ttc)$/i.test(file)).map((file) => dirname(file)))];
 }
 
-// A fontconfig set-up that sees only the fonts of `packages`, with the system's rules.
-function fontConfig(dir, packages) {
-  const file = join(dir, `fonts-${packages.length}.conf`);
-  const folders = packages.flatMap(fontFolders).map((folder) => `  <dir>${folder}</dir>\n`).join('');
-  writeFileSync(file, `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n${folders}`
-    + `  <include ignore_missing="yes">/etc/fonts/conf.d</include>\n  <cachedir>${join(dir, 'font-cache')}</cachedir>\n</fontconfig>\n`);
-  return file;
+// The user's fontconfig settings in `home` that leave the program only the fonts of
+// `packages`, with the system's rules otherwise: the engine's sandboxed web process reads the
+// user's settings too, where it would not see a file named by FONTCONFIG_FILE. Font files are
+// refused by their names (a folder refused would not be looked into), those of `packages`
+// accepted, which wins.
+function keepOnlyFontsOf(home, packages) {
+  const globs = (patterns) => patterns.map((pattern) => `<glob>${pattern}</glob>`).join('');
+  const accepted = globs(packages.flatMap(fontFolders).map((folder) => `${folder}/*`));
+  const refused = globs(['ttf', 'otf', 'ttc', 'otb', 'pfa', 'pfb', 'pcf.gz', 'woff', 'woff2'].map((type) => `*.${type}`));
+  const folder = join(home.env.XDG_CONFIG_HOME, 'fontconfig');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'fonts.conf'), '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+    + `<fontconfig><selectfont><acceptfont>${accepted}</acceptfont><rejectfont>${refused}</rejectfont></selectfont></fontconfig>\n`);
 }
 
-// The installed program's page as it draws it with the fonts of `packages`: the window's
-// pixels and the box of the page's title, [x, y, width, height].
-async function drawnPage(files, dir, packages) {
+// The installed program's page as it draws it with the fonts of `packages`.
+async function drawnPage(files, packages) {
   const home = makeHome();
-  const app = launch({
-    env: { ...home.env, FONTCONFIG_FILE: fontConfig(dir, packages) },
-    script: "const box = document.querySelector('h1').getBoundingClientRect();"
-      + ' return JSON.stringify([box.x, box.y, box.width, box.height].map(Math.round))',
-    files,
-  });
+  keepOnlyFontsOf(home, packages);
+  const app = launch({ env: home.env, files });
   try {
-    const [title] = await app.waitForProbe('result');
-    return { page: await capturePainted(await app.waitForWindow('tarion2')), title: JSON.parse(title) };
+    const page = await capturePainted(await app.waitForWindow('tarion2'));
+    return page;
   } finally {
     await app.stop();
     home.remove();
   }
 }
 
-// Share of the pixels in the box [x, y, width, height] that clearly differ between two pictures.
-function shareDiffering(a, b, [x, y, width, height]) {
+// Share of the pixels that clearly differ between two pictures of one size.
+function shareDiffering(a, b) {
   let differing = 0;
-  for (let row = y; row < y + height; row++) {
-    for (let column = x; column < x + width; column++) {
-      const at = (row * a.width + column) * 3;
-      if ([0, 1, 2].some((c) => Math.abs(a.rgb[at + c] - b.rgb[at + c]) > 48)) differing++;
-    }
+  for (let at = 0; at < a.rgb.length; at += 3) {
+    if ([0, 1, 2].some((c) => Math.abs(a.rgb[at + c] - b.rgb[at + c]) > 48)) differing++;
   }
-  return differing / (width * height);
+  return differing / (a.width * a.height);
 }
 
 test('the installed program draws its Korean title in the Hangul font the package depends on', { timeout: 240000 }, async () => {
@@ -82,13 +80,11 @@ test('the installed program draws its Korean title in the Hangul font the packag
     assert.ok(installed(systemFonts), `${systemFonts} is not installed`);
 
     const files = { program: join(root, 'usr', process.env.TARION2_BINDIR, 'tarion2'), probeModule, busConfig: sessionBusConfig };
-    const boxes = await drawnPage(files, dir, [systemFonts]);
-    const readable = await drawnPage(files, dir, [systemFonts, hangulFont]);
-    assert.deepEqual([readable.page.width, readable.page.height], [boxes.page.width, boxes.page.height], 'one window size');
-    const [x, y, width] = boxes.title;
-    const height = Math.min(Math.max(boxes.title[3], readable.title[3]), boxes.page.height - y);
-    const share = shareDiffering(boxes.page, readable.page, [x, y, width, height]);
-    assert.ok(share > 0.03, `the title with ${hangulFont} is drawn as with boxes (${(share * 100).toFixed(2)} % of its pixels differ)`);
+    const boxes = await drawnPage(files, [systemFonts]);
+    const readable = await drawnPage(files, [systemFonts, hangulFont]);
+    assert.deepEqual([readable.width, readable.height], [boxes.width, boxes.height], 'one window size');
+    const share = shareDiffering(boxes, readable);
+    assert.ok(share > 0.01, `the page with ${hangulFont} is drawn as with boxes (${(share * 100).toFixed(2)} % of its pixels differ)`);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
