@@ -22,11 +22,13 @@ case $step in prepare | test | all) ;; *) echo "usage: $0 [prepare | test]" >&2;
 
 [ "$(id -u)" = 0 ] || { echo "test-debian13: needs root (debootstrap, mounts, pivot_root)" >&2; exit 2; }
 
-# The first Debian mirror in this machine's apt sources (deb822 or one-line form).
+# The first Debian mirror in this machine's apt sources (deb822 or one-line form), else
+# Debian's own.
 debian_mirror() {
-    { grep -hs -A3 '^Types:.*deb' /etc/apt/sources.list.d/*.sources | awk '/^URIs:/ { print $2 }'
-      awk '$1 == "deb" { print ($2 ~ /^\[/ ? $3 : $2) }' /etc/apt/sources.list 2>/dev/null; } |
-        grep -v -e security -e '^$' | grep -m1 '/debian/*$' || echo http://deb.debian.org/debian
+    { grep -hs -A3 '^Types:.*deb' /etc/apt/sources.list.d/*.sources | awk '/^URIs:/ { print $2 }' || true
+      awk '$1 == "deb" { print ($2 ~ /^\[/ ? $3 : $2) }' /etc/apt/sources.list 2>/dev/null || true
+      echo http://deb.debian.org/debian; } |
+        awk '!found && !/security/ && /\/debian\/*$/ { print; found = 1 }'
 }
 
 # Runs COMMAND... as root of the Debian 13 tree, in a private mount namespace with its own
@@ -62,10 +64,17 @@ prepare() {
     command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=3600 \
         install -y -q --no-install-recommends debootstrap
     echo "test-debian13: making a Debian 13 root in $tree"
-    rm -rf "$tree"
     mkdir -p "$cache"
-    debootstrap --variant=minbase trixie "$tree" "$(debian_mirror)" >"$cache/debootstrap.log" 2>&1 || {
-        tail -20 "$cache/debootstrap.log" >&2; return 1; }
+    # debootstrap gives up on the first failed download; the mirror now and then fails one.
+    local attempt
+    for attempt in 1 2 3; do
+        rm -rf "$tree"
+        debootstrap --variant=minbase trixie "$tree" "$(debian_mirror)" >"$cache/debootstrap.log" 2>&1 && break
+        tail -5 "$cache/debootstrap.log" >&2
+        [ $attempt -lt 3 ] || return 1
+        echo "test-debian13: debootstrap failed; trying again" >&2
+        sleep 10
+    done
     # shellcheck disable=SC2086 # one package a word
     in_tree /bin/sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
         --no-install-recommends git $(echo $wanted) && apt-get clean"
