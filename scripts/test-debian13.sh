@@ -36,6 +36,7 @@ debian_mirror() {
 # appears as the tree's.
 in_tree() {
     mkdir -p /root/.npm "$tree/root/.npm"
+    # shellcheck disable=SC2016 # the inner script expands its own arguments
     unshare --mount --propagation private -- /bin/bash -euo pipefail -c '
         tree=$1; shift
         mount --bind "$tree" "$tree"
@@ -75,9 +76,8 @@ prepare() {
         echo "test-debian13: debootstrap failed; trying again" >&2
         sleep 10
     done
-    # shellcheck disable=SC2086 # one package a word
     in_tree /bin/sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-        --no-install-recommends git $(echo $wanted) && apt-get clean"
+        --no-install-recommends git ${wanted//$'\n'/ } && apt-get clean"
     echo "$key" >"$tree/.tarion2-packages"
 }
 

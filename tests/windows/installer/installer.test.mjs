@@ -106,7 +106,8 @@ describe('the per-user installer', { timeout: 560000 }, () => {
       folders: await probe('folders'),
       msiexec: (...args) => bed.run(['msiexec', ...args], { timeout: 120000 }),
       // `wine uninstaller --list`: one "{product code}|||name" line per installed program.
-      installedPrograms: async () => (await bed.run(['uninstaller', '--list'])).split(/\r?\n/).filter(Boolean),
+      installedPrograms: async () => (await bed.said(['uninstaller', '--list'])).split(/\r?\n/)
+        .filter((line) => /^\{[^}]+\}\|\|\|/.test(line)),
     };
   }
 
