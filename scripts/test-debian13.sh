@@ -32,8 +32,9 @@ debian_mirror() {
 }
 
 # Runs COMMAND... as root of the Debian 13 tree, in a private mount namespace with its own
-# /proc, /dev (the machine's devices: loop, fuse), /sys, /tmp and /run; the host's npm cache
-# appears as the tree's.
+# /proc and /run and the machine's /dev (loop, fuse) and /sys; the host's npm cache appears as
+# the tree's. /tmp stays the tree's folder: the Wine test bed hard-links its prefixes there from
+# the template in ~/.cache, which a file system of its own would refuse.
 in_tree() {
     mkdir -p /root/.npm "$tree/root/.npm"
     # shellcheck disable=SC2016 # the inner script expands its own arguments
@@ -43,7 +44,6 @@ in_tree() {
         mount -t proc proc "$tree/proc"
         mount --rbind /sys "$tree/sys"
         mount --rbind /dev "$tree/dev"
-        mount -t tmpfs -o mode=1777 tmpfs "$tree/tmp"
         mount -t tmpfs -o mode=755 tmpfs "$tree/run"
         mount --bind /root/.npm "$tree/root/.npm"
         cp /etc/resolv.conf "$tree/etc/resolv.conf"
@@ -95,6 +95,7 @@ git -C "$copy" checkout -q --detach "$(git -C "$root" rev-parse HEAD)"
     tar -C "$copy" -xf -
 [ ! -d "$root/third_party/brotli" ] || cp -a "$root/third_party" "$copy/"
 
+find "$tree/tmp" -mindepth 1 -delete
 status=0
 in_tree /bin/bash -c 'cd /src/tarion2 && scripts/setup.sh dev && ctest --preset dev' || status=1
 in_tree /bin/bash -c 'cd /src/tarion2 && scripts/setup.sh windows && ctest --preset windows' || status=1

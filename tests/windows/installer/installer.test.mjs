@@ -34,8 +34,11 @@ function olderThan(current) {
 }
 
 // What the Windows Installer keeps for itself once it installed anything, and keeps, empty,
-// when the last product goes: its cache folders and the registry keys that list products.
+// when the last product goes: its cache folders and the registry keys that list products. And
+// what Wine writes for itself meanwhile: Wine 10 records its display adapter under a new
+// identifier whenever a session starts (Control\Video\{...}\0000, naming its driver).
 const installerOwn = [
+  /^\[HKEY_LOCAL_MACHINE\\System\\(CurrentControlSet|ControlSet001)\\Control\\Video\\\{[^}]+\}(\\0000)?\]( "GraphicsDriver")?$/,
   /^drive_c\/windows\/Installer$/,
   /^drive_c\/users\/[^/]+\/AppData\/Roaming\/Microsoft\/Installer$/,
   /^\[HKEY_CURRENT_USER\\Software\\Microsoft\\Installer(\\(Features|Products|UpgradeCodes))?\]$/,
