@@ -31,10 +31,11 @@ install_missing_debian_packages() {
 }
 
 install_npm_packages() {
-    # npm ci is skipped while node_modules matches the committed lock file.
+    # npm ci is skipped while node_modules matches the committed lock file; the lock file pins
+    # each package by its hash, so what the npm cache holds is taken without asking the registry.
     local stamp="$root/node_modules/.package-lock.json"
     if [ ! -f "$stamp" ] || [ "$root/package-lock.json" -nt "$stamp" ]; then
-        (cd "$root" && npm ci --no-audit --no-fund)
+        (cd "$root" && npm ci --prefer-offline --no-audit --no-fund)
     fi
 }
 

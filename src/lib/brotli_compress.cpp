@@ -2,6 +2,8 @@
 
 #include <brotli/encode.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 namespace tarion2 {

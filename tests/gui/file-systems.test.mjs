@@ -16,17 +16,19 @@ import {
 const SIZE = 300 << 10;
 
 describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMount }, () => {
-  // Neither takes a rename that must not replace, nor a second link; FAT32 through fusefat
-  // reports no size at all, and fusefat on FUSE 3 (Debian 13's) never replaces a file by a
-  // rename: fat32-no-replace plays it, as Debian 12's fusefat does replace.
-  for (const [disk, reportsNoSize] of [['exfat', false], ['fat32', true], ['fat32-no-replace', true]]) {
-    it(`(${disk}) two saves of one name give "game.sav" and "game (1).sav", byte-exact, with no part file left`, () =>
+  // Neither takes a rename that must not replace, nor a second link. FAT32 through Debian 12's
+  // fusefat reports no size at all, a drive that must not be taken to be full; Debian 13's
+  // (built on FUSE 3) reports its size, so there that drive is not shown. fusefat on FUSE 3
+  // never replaces a file by a rename: fat32-no-replace plays it, as Debian 12's does replace.
+  for (const disk of ['exfat', 'fat32', 'fat32-no-replace']) {
+    it(`(${disk}) two saves of one name give "game.sav" and "game (1).sav", byte-exact, with no part file left`, (t) =>
       whileSaving([['game.sav', SIZE], ['game.sav', SIZE + 4096]], async (app, home) => {
         const notices = await app.waitForProbe('notice', 2, 60000);
         assert.ok(notices.every((text) => SAVED.test(text)), notices.join('\n'));
         const downloads = join(`/proc/${app.child.pid}/root`, home.downloads);
         const blocks = execFileSync('stat', ['-f', '-c', '%b', downloads], { encoding: 'utf8' }).trim();
-        assert.equal(blocks === '0', reportsNoSize, `${blocks} blocks reported`);
+        if (disk === 'exfat') assert.notEqual(blocks, '0', 'exFAT reports its size');
+        else if (blocks !== '0') t.diagnostic(`this fusefat reports a size (${blocks} blocks): a FAT32 drive with none is not shown here`);
         closeWindow(await app.waitForWindow('tarion2'));
         assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
         const left = join(home.work, 'left');

@@ -142,14 +142,20 @@ test('the Debian package holds every file, depends on the engine, satisfies lint
   assert.equal(field('Version'), env.TARION2_VERSION);
   const dependencies = field('Depends').split(/,\s*/);
   const depends = dependencies.map((dependency) => dependency.split(' ')[0]);
-  for (const needed of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6']) {
-    assert.ok(depends.includes(needed), `Depends lacks ${needed}: ${depends.join(', ')}`);
+  // GTK's library is libgtk-3-0t64 from Debian 13 on (its 64-bit time ABI).
+  for (const needed of [/^libwebkit2gtk-4\.1-0$/, /^libgtk-3-0(t64)?$/, /^libc6$/]) {
+    assert.ok(depends.some((name) => needed.test(name)), `Depends lacks ${needed}: ${depends.join(', ')}`);
   }
-  // Saves answer the engine's destination question later, which older engines never wait for.
-  const engineFloors = dependencies.map((dependency) => /^libwebkit2gtk-4\.1-0 \(>= ([^)]+)\)$/.exec(dependency)?.[1])
-    .filter(Boolean);
-  assert.ok(engineFloors.some((version) => spawnSync('dpkg', ['--compare-versions', version, 'ge', '2.40']).status === 0),
+  // Saves answer the engine's destination question later, which older engines never wait for;
+  // one dependency on the engine carries that floor.
+  const engineFloors = dependencies.map((dependency) => /^libwebkit2gtk-4\.1-0 \(>= ([^)]+)\)$/.exec(dependency)?.[1]);
+  assert.equal(depends.filter((name) => name === 'libwebkit2gtk-4.1-0').length, 1,
+               `one dependency on the engine expected: ${dependencies.join(', ')}`);
+  assert.ok(engineFloors.some((version) => version && spawnSync('dpkg', ['--compare-versions', version, 'ge', '2.40']).status === 0),
             `Depends lets an engine older than 2.40 in: ${dependencies.join(', ')}`);
+  // The page is Korean: a minimal system has no font with Hangul unless the package brings one.
+  const hangulFonts = dependencies.find((dependency) => dependency.split(/\s*\|\s*/).includes('fonts-noto-cjk'));
+  assert.ok(hangulFonts?.includes('fonts-nanum'), `no Hangul font (with alternatives) in Depends: ${dependencies.join(', ')}`);
 
   const lint = lintianComplaints(deb);
   assert.deepEqual([lint.status, lint.complaints], [0, []], `lintian:\n${lint.output}`);

@@ -32,6 +32,7 @@
 //   bed.unixPath(windowsPath)            and back, for C: (the prefix's drive_c) and Z: (/)
 //   await bed.run(['msiexec', '/i', ...]) runs a Windows program to its end; resolves with its
 //       standard output, rejects with an error carrying `code`, `stdout` and `stderr`
+//   await bed.said(['uninstaller', '--list'])  the same, resolving with both streams' text
 //
 // A test file is registered with ctest in tests/windows/CMakeLists.txt (label windows), which
 // gives it TARION2_BUILD_DIR, TARION2_SOURCE_DIR and the identity (TARION2_APP_ID, ...).
@@ -112,7 +113,11 @@ export async function startBed({ screen = '1920x1200' } = {}) {
   const made = spawnSync(join(sourceDir, 'cmake', 'wine-prefix.sh'), [prefix], { encoding: 'utf8', timeout: 400000 });
   if (made.status !== 0) throw new Error(`cannot make a Wine prefix: ${made.stderr}`);
   const { server, display } = await startXvfb(screen);
-  const baseEnv = { ...process.env, ...quiet, ...utf8Locale, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts, DISPLAY: display };
+  // A runtime folder of the bed's own, as a desktop session has one: without it (a root shell,
+  // CI) Wine 10 begins every program's standard error with a complaint about it.
+  const runtimeDir = mkdtempSync(join(tmpdir(), 'tarion2-wine-runtime-'));
+  const baseEnv = { ...process.env, ...quiet, ...utf8Locale, WINEPREFIX: prefix, WINEDLLOVERRIDES: noInstallPrompts,
+                    DISPLAY: display, XDG_RUNTIME_DIR: runtimeDir };
   // One server for the whole session, so each program starts in a fraction of a second. The
   // first program starts the prefix's background processes (services, the desktop); started
   // here without pipes, they do not hold on to a test's output after its program ends.
@@ -136,6 +141,7 @@ export async function startBed({ screen = '1920x1200' } = {}) {
     for (const child of children) if (child.exitCode === null) child.kill('SIGKILL');
     server.kill();
     rmSync(prefix, { recursive: true, force: true });
+    rmSync(runtimeDir, { recursive: true, force: true });
   };
   // Interrupted runs leave nothing behind either.
   process.once('exit', close);
@@ -143,7 +149,7 @@ export async function startBed({ screen = '1920x1200' } = {}) {
 
   const runOnce = (args, { env = {}, timeout = 60000 } = {}) => new Promise((resolve, reject) => {
     execFile('wine', args, { env: { ...baseEnv, ...env }, timeout, maxBuffer: 16 << 20, encoding: 'utf8' },
-             (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve(stdout)));
+             (error, stdout, stderr) => (error ? reject(Object.assign(error, { stdout, stderr })) : resolve({ stdout, stderr })));
   });
   // Wine now and then fails to start a process: its launcher then says the program "could not
   // be started" (seen with its own reg.exe on a fresh system). The tool never ran, so it is run
@@ -187,7 +193,14 @@ export async function startBed({ screen = '1920x1200' } = {}) {
       return root + rest.replace(/\\/g, '/');
     },
 
-    run: wine,
+    run: async (args, options) => (await wine(args, options)).stdout,
+
+    // What a tool of Wine's own said, on either stream: releases differ in where they write it
+    // (`uninstaller --list`: standard output in Wine 8, standard error in Wine 10).
+    said: async (args, options) => {
+      const { stdout, stderr } = await wine(args, options);
+      return stdout + stderr;
+    },
 
     async setRegistry(values) {
       const file = join(prefix, 'drive_c', 'settings.reg');
@@ -203,7 +216,7 @@ export async function startBed({ screen = '1920x1200' } = {}) {
 
     // Runs tarion2-win-probe in the prefix; returns its JSON answer, if any.
     async probe(...args) {
-      const stdout = await wine([probeProgram, ...args.map(String)], {}, probeNeverRan).catch((error) => {
+      const { stdout } = await wine([probeProgram, ...args.map(String)], {}, probeNeverRan).catch((error) => {
         const how = error.signal ? `killed by ${error.signal}` : `exit ${error.code}`;
         throw new Error(`tarion2-win-probe ${args.join(' ')} failed (${how}): ${error.stderr || error.message}${error.stdout ? `; it printed: ${error.stdout}` : ''}`);
       });

@@ -34,8 +34,11 @@ function olderThan(current) {
 }
 
 // What the Windows Installer keeps for itself once it installed anything, and keeps, empty,
-// when the last product goes: its cache folders and the registry keys that list products.
+// when the last product goes: its cache folders and the registry keys that list products. And
+// what Wine writes for itself meanwhile: Wine 10 records its display adapter under a new
+// identifier whenever a session starts (Control\Video\{...}\0000, naming its driver).
 const installerOwn = [
+  /^\[HKEY_LOCAL_MACHINE\\System\\(CurrentControlSet|ControlSet001)\\Control\\Video\\\{[^}]+\}(\\0000)?\]( "GraphicsDriver")?$/,
   /^drive_c\/windows\/Installer$/,
   /^drive_c\/users\/[^/]+\/AppData\/Roaming\/Microsoft\/Installer$/,
   /^\[HKEY_CURRENT_USER\\Software\\Microsoft\\Installer(\\(Features|Products|UpgradeCodes))?\]$/,
@@ -106,7 +109,8 @@ describe('the per-user installer', { timeout: 560000 }, () => {
       folders: await probe('folders'),
       msiexec: (...args) => bed.run(['msiexec', ...args], { timeout: 120000 }),
       // `wine uninstaller --list`: one "{product code}|||name" line per installed program.
-      installedPrograms: async () => (await bed.run(['uninstaller', '--list'])).split(/\r?\n/).filter(Boolean),
+      installedPrograms: async () => (await bed.said(['uninstaller', '--list'])).split(/\r?\n/)
+        .filter((line) => /^\{[^}]+\}\|\|\|/.test(line)),
     };
   }
 
