@@ -97,43 +97,69 @@ describe('when the page\'s process stops answering', { timeout: 180000 }, () => 
     money.focus();
     return 'ready';`;
 
-  it('asks the player, restarts nothing, and the notice goes once the page answers with the edit kept', async () => {
-    const home = makeHome();
-    const app = launch({ env: home.env, script: reportMoney });
-    try {
-      const window = await app.waitForWindow('tarion2');
-      await app.waitForProbe('result');
-      xdotool('windowfocus', '--sync', window);
-      xdotool('key', 'ctrl+a');
-      xdotool('type', '4321');
-      await app.until(() => app.probeLines('message').includes('money 4321'), 'the edit made');
-
-      // Stopped as a busy machine would hold it; a key the page ignores makes the engine wait for it.
-      const stopped = await webProcesses(app);
-      for (const pid of stopped) process.kill(pid, 'SIGSTOP');
-      const stoppedAt = Date.now();
+  // What the player does while the page's process is stopped (as a busy machine would hold
+  // it), and what follows: the edit kept and no restart, or the page loaded again.
+  for (const [what, press, restarted] of [
+    ['nothing: the notice goes once the page answers again, after 15 s', null, false],
+    ['"기다리기": the notice goes and the page is waited for', '기다리기', false],
+    ['"다시 시작": the page is loaded again in a new process', '다시 시작', true],
+  ]) {
+    it(`asks the player; ${what}`, async () => {
+      const home = makeHome();
+      const app = launch({ env: home.env, script: reportMoney });
       try {
-        xdotool('key', 'shift');
-        await app.until(() => app.probeLines('notice').includes(NOT_ANSWERING), 'the question', 14000);
-        await app.until(() => app.probeLines('notice-button').length >= 2, 'its buttons');
-        const labels = app.probeLines('notice-button').slice(-2).map((line) => line.split(' ')[0]);
-        assert.deepEqual(labels, ['기다리기', '다시']);
-        await sleep(Math.max(0, 15000 - (Date.now() - stoppedAt)));
+        const window = await app.waitForWindow('tarion2');
+        await app.waitForProbe('result');
+        xdotool('windowfocus', '--sync', window);
+        xdotool('key', 'ctrl+a');
+        xdotool('type', '4321');
+        await app.until(() => app.probeLines('message').includes('money 4321'), 'the edit made');
+
+        const stopped = await webProcesses(app);
+        for (const pid of stopped) process.kill(pid, 'SIGSTOP');
+        const stoppedAt = Date.now();
+        try {
+          xdotool('key', 'shift'); // a key the page ignores: the engine waits for its answer
+          await app.until(() => app.probeLines('notice').includes(NOT_ANSWERING), 'the question', 14000);
+          await app.until(() => app.probeLines('notice-button').length >= 2, 'its buttons');
+          const labels = app.probeLines('notice-button').slice(-2).map((line) => line.split(' ')[0]);
+          assert.deepEqual(labels, ['기다리기', '다시']);
+          if (press) {
+            await pressNoticeButton(app, press);
+            await app.until(() => app.probeLines('notice-gone').includes(NOT_ANSWERING), 'the question gone');
+          } else {
+            await sleep(Math.max(0, 15000 - (Date.now() - stoppedAt)));
+          }
+        } finally {
+          for (const pid of stopped) {
+            try {
+              process.kill(pid, 'SIGCONT');
+            } catch (error) {
+              if (error.code !== 'ESRCH' || !restarted) throw error; // ended by the restart
+            }
+          }
+        }
+        await app.until(() => app.probeLines('notice-gone').includes(NOT_ANSWERING), 'the question gone by itself', 20000);
+        if (restarted) {
+          await app.waitForProbe('result', 2);
+          assert.ok(engineProcesses(app.child.pid, 'WebKitWebProcess').every((pid) => !stopped.includes(pid)));
+          const reported = app.probeLines('message').length;
+          await app.until(() => app.probeLines('message').length > reported, 'the new page reporting');
+          assert.equal(app.probeLines('message').at(-1), 'money 0', 'a fresh form');
+        } else {
+          const reported = app.probeLines('message').length;
+          await app.until(() => app.probeLines('message').length > reported + 1, 'the page reporting again');
+          assert.equal(app.probeLines('message').at(-1), 'money 4321', 'the edit is still there');
+          assert.equal(app.probeLines('loaded').length, 1, 'never loaded again');
+          assert.deepEqual(engineProcesses(app.child.pid, 'WebKitWebProcess'), stopped, 'the same page process');
+        }
+        assert.ok(!app.probeLines('notice').includes(RESTARTED), 'no restart of its own');
+        closeWindow(window);
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
       } finally {
-        for (const pid of stopped) process.kill(pid, 'SIGCONT');
+        await app.stop();
+        home.remove();
       }
-      await app.until(() => app.probeLines('notice-gone').includes(NOT_ANSWERING), 'the question gone by itself', 20000);
-      const reported = app.probeLines('message').length;
-      await app.until(() => app.probeLines('message').length > reported + 1, 'the page reporting again');
-      assert.equal(app.probeLines('message').at(-1), 'money 4321', 'the edit is still there');
-      assert.equal(app.probeLines('loaded').length, 1, 'never loaded again');
-      assert.deepEqual(engineProcesses(app.child.pid, 'WebKitWebProcess'), stopped, 'the same page process');
-      assert.ok(!app.probeLines('notice').includes(RESTARTED));
-      closeWindow(window);
-      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
-    } finally {
-      await app.stop();
-      home.remove();
-    }
-  });
+    });
+  }
 });

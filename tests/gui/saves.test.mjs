@@ -42,19 +42,29 @@ describe('a save in progress', { timeout: 180000 }, () => {
       assert.deepEqual(listing(home.downloads), ['big.sav'], 'no part file left');
     }));
 
-  it('ends before the program does when the window is closed during it', () =>
-    whileSaving([['big.sav', BIG]], async (app, home, written) => {
-      const window = await app.waitForWindow('tarion2');
-      const part = await written;
-      closeWindow(window);
-      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
-      assert.equal(app.child.exitCode, null, 'still running while the save is held');
-      assert.deepEqual(listing(home.downloads), [part]);
-      home.releaseSaves();
-      assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
-      assert.deepEqual(listing(home.downloads), ['big.sav']);
-      assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
-    }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+  // The program itself, under the session bus the tests start it with.
+  const programPid = (app) => engineProcesses(app.child.pid, 'tarion2')[0];
+  for (const [how, close] of [
+    ['the window is closed', (window) => closeWindow(window)],
+    ['the window is closed twice, as by a double click', (window) => { closeWindow(window); closeWindow(window); }],
+    ['SIGTERM comes (logout)', (window, app) => process.kill(programPid(app), 'SIGTERM')],
+    ['SIGINT comes (Ctrl+C)', (window, app) => process.kill(programPid(app), 'SIGINT')],
+    ['SIGHUP comes (the terminal gone)', (window, app) => process.kill(programPid(app), 'SIGHUP')],
+  ]) {
+    it(`ends before the program does when ${how} during it`, () =>
+      whileSaving([['big.sav', BIG]], async (app, home, written) => {
+        const window = await app.waitForWindow('tarion2');
+        const part = await written;
+        close(window, app);
+        await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
+        assert.equal(app.child.exitCode, null, 'still running while the save is held');
+        assert.deepEqual(listing(home.downloads), [part]);
+        home.releaseSaves();
+        assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
+        assert.deepEqual(listing(home.downloads), ['big.sav']);
+        assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
+      }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+  }
 
   it('leaves nothing under its name, only its recognisable part file, when the program is killed', () =>
     whileSaving([['big.sav', BIG]], async (app, home, written) => {

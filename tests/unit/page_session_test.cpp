@@ -1,11 +1,11 @@
-// The page session's answers to orders of events, as tables: each case feeds events in order
-// and lists what the session answers, log lines left out.
+// The page session's answers to orders of events, log lines left out.
 #include "page_session.hpp"
+
+#include "policy_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,22 +39,22 @@ std::string describe(const PageSession::Action& action) {
     return std::visit(describer, action);
 }
 
-using Event = std::function<PageSession::Actions(PageSession&, std::chrono::steady_clock::time_point&)>;
+using Event = PolicyEvent<PageSession>;
 
+// A failure `moment` after the first event.
 Event at(std::chrono::seconds moment, Failure failure) {
-    return [=](PageSession& session, auto& now) {
-        now = std::chrono::steady_clock::time_point(1000h) + moment;
-        return session.engine_failed(failure, now);
+    return [=](PageSession& session) {
+        return session.engine_failed(failure, std::chrono::steady_clock::time_point(1000h) + moment);
     };
 }
 Event call(PageSession::Actions (PageSession::*event)()) {
-    return [=](PageSession& session, auto&) { return (session.*event)(); };
+    return [=](PageSession& session) { return (session.*event)(); };
 }
 Event creation_failed(bool retry_useless) {
-    return [=](PageSession& session, auto&) { return session.creation_failed(retry_useless); };
+    return [=](PageSession& session) { return session.creation_failed(retry_useless); };
 }
 Event chosen(Notice notice, Button button) {
-    return [=](PageSession& session, auto&) { return session.chosen(notice, button); };
+    return [=](PageSession& session) { return session.chosen(notice, button); };
 }
 const Event start = call(&PageSession::start);
 const Event created = call(&PageSession::created);
@@ -62,32 +62,8 @@ const Event watchdog = call(&PageSession::watchdog_expired);
 const Event unresponsive = call(&PageSession::unresponsive);
 const Event responsive = call(&PageSession::responsive);
 
-// Every action answered, in order, with "|" between the answers to successive events.
-std::vector<std::string> run(const std::vector<Event>& events) {
-    PageSession session;
-    auto now = std::chrono::steady_clock::time_point(1000h);
-    std::vector<std::string> seen;
-    for (const auto& event : events) {
-        for (const auto& action : event(session, now)) {
-            if (auto text = describe(action); !text.empty()) {
-                seen.push_back(text);
-            }
-        }
-        seen.push_back("|");
-    }
-    return seen;
-}
-
-struct Case {
-    const char* what;
-    std::vector<Event> events;
-    std::vector<std::string> answers;
-};
-
-void check(const std::vector<Case>& cases) {
-    for (const auto& one : cases) {
-        EXPECT_EQ(run(one.events), one.answers) << one.what;
-    }
+void check(const std::vector<PolicyCase<PageSession>>& cases) {
+    check_answers(cases, describe);
 }
 
 TEST(PageSession, BringsUpTheWebViewWithRetriesAndAWatch) {

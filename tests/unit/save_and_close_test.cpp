@@ -1,10 +1,10 @@
-// The save-and-close policy's answers to orders of events, as tables: each case feeds events
-// in order and lists what the policy answers.
+// The save-and-close policy's answers to orders of events.
 #include "save_and_close.hpp"
+
+#include "policy_table.hpp"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,7 @@ std::string describe(const SaveAndClose::Action& action) {
     return std::visit(describer, action);
 }
 
-using Event = std::function<SaveAndClose::Actions(SaveAndClose&)>;
+using Event = PolicyEvent<SaveAndClose>;
 
 const Event start = [](SaveAndClose& policy) {
     policy.started();
@@ -56,28 +56,8 @@ Event no_thread(Save save) { return [=](SaveAndClose& p) { return p.background_u
 const Event close = [](SaveAndClose& p) { return p.close_requested(); };
 const Event minute = [](SaveAndClose& p) { return p.close_timer_expired(); };
 
-std::vector<std::string> run(const std::vector<Event>& events) {
-    SaveAndClose policy;
-    std::vector<std::string> seen;
-    for (const auto& event : events) {
-        for (const auto& action : event(policy)) {
-            seen.push_back(describe(action));
-        }
-        seen.push_back("|");
-    }
-    return seen;
-}
-
-struct Case {
-    const char* what;
-    std::vector<Event> events;
-    std::vector<std::string> answers;
-};
-
-void check(const std::vector<Case>& cases) {
-    for (const auto& one : cases) {
-        EXPECT_EQ(run(one.events), one.answers) << one.what;
-    }
+void check(const std::vector<PolicyCase<SaveAndClose>>& cases) {
+    check_answers(cases, describe);
 }
 
 TEST(SaveAndClose, TellsEachSaveOnceHowItEnded) {
