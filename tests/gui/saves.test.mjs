@@ -7,7 +7,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, utimesSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
+import { closeWindow, engineProcesses, waitFor, windowsTitled, xdotool } from './app.mjs';
 import {
   FAILED, PART_FILE, SAVED, cannotMount, content, listing, partFileWritten, sizeOf, whileSaving,
 } from './saving.mjs';
@@ -134,6 +134,33 @@ describe('part files that interrupted saves left behind', { timeout: 120000 }, (
       },
     });
   });
+});
+
+describe('the saved notice\'s "폴더 열기"', { timeout: 180000, skip: cannotMount }, () => {
+  it('never holds up the window when the folder is on a share whose server stopped answering', () =>
+    whileSaving([['game.sav', 4096]], async (app, home) => {
+      await app.until(() => app.probeLines('notice-button').some((line) => line.startsWith('폴더 열기 ')), 'the saved notice');
+      const [server] = engineProcesses(app.child.pid, 'gesftpserver');
+      process.kill(server, 'SIGSTOP');
+      try {
+        const line = app.probeLines('notice-button').findLast((text) => text.startsWith('폴더 열기 '));
+        const [x, y, width, height] = line.split(' ').slice(2).map(Number);
+        xdotool('mousemove', String(x + width / 2), String(y + height / 2));
+        xdotool('click', '1');
+        const [program] = engineProcesses(app.child.pid, 'tarion2');
+        for (let ping = 1; ping <= 2; ping++) {
+          process.kill(program, 'SIGUSR2');
+          await app.waitForProbe('answer', ping, 10000);
+        }
+      } finally {
+        process.kill(server, 'SIGCONT');
+      }
+      // No file manager here: once the share answers, the notice says the folder did not open.
+      await app.until(() => app.probeLines('notice').some((text) => text.startsWith('폴더를 열지 못했습니다: ')),
+                      'the outcome of the launch', 60000);
+      closeWindow(await app.waitForWindow('tarion2'));
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    }, { disk: 'sftp-uncached' }));
 });
 
 describe('a long name', { timeout: 120000 }, () => {

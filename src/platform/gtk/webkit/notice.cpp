@@ -89,7 +89,7 @@ struct Notice::Shown {
                     shown->close();
                 } else {
                     const GCharPtr display(g_filename_display_name(shown->folder.c_str()));
-                    shown->notices->show(std::string(notice_texts::folder_not_opened) + display.get(), true);
+                    shown->notices->show_problem(std::string(notice_texts::folder_not_opened) + display.get());
                 }
             },
             weak_frame);
@@ -119,7 +119,11 @@ void Notice::show_saved(const std::string& path) {
 }
 
 void Notice::show_failed(const std::string& name, const char* reason) {
-    auto* shown = show(std::string(notice_texts::not_saved) + name + " (" + reason + ")", true);
+    show_problem(std::string(notice_texts::not_saved) + name + " (" + reason + ")");
+}
+
+void Notice::show_problem(const std::string& text) {
+    auto* shown = show(text, true);
     shown->add_button(close_button(), [shown] { shown->close(); });
     gtk_widget_show_all(shown->frame);
 }

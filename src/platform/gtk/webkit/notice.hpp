@@ -31,7 +31,10 @@ public:
 
 private:
     struct Shown;
+    // Built, without buttons and not yet shown.
     Shown* show(const std::string& text, bool failed);
+    // A failure, shown until closed.
+    void show_problem(const std::string& text);
 
     GtkWidget* stack_; // the notices shown
     Chosen chosen_;
