@@ -28,10 +28,10 @@ std::string name(Notice notice) {
 
 std::string describe(const PageSession::Action& action) {
     struct {
-        std::string operator()(const PageSession::Create& create) { return "create " + name(create.how); }
-        std::string operator()(const PageSession::ShowNotice& show) { return "show " + name(show.notice); }
-        std::string operator()(const PageSession::HideNotice& hide) { return "hide " + name(hide.notice); }
-        std::string operator()(const PageSession::StartWatchdog& start) { return "watch " + std::to_string(start.after.count()) + "s"; }
+        std::string operator()(const PageSession::Create& create) { return words("create", name(create.how)); }
+        std::string operator()(const PageSession::ShowNotice& show) { return words("show", name(show.notice)); }
+        std::string operator()(const PageSession::HideNotice& hide) { return words("hide", name(hide.notice)); }
+        std::string operator()(const PageSession::StartWatchdog& start) { return words("watch", std::to_string(start.after.count()) + "s"); }
         std::string operator()(const PageSession::StopWatchdog&) { return "stop watch"; }
         std::string operator()(const PageSession::CloseWindow&) { return "close window"; }
         std::string operator()(const PageSession::Log&) { return {}; }

@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+// "what detail", built by appending (GCC 12 warns wrongly about prepending to a temporary string).
+inline std::string words(const char* what, const std::string& detail) {
+    std::string text(what);
+    text.append(" ").append(detail);
+    return text;
+}
+
 template <typename Policy>
 using PolicyEvent = std::function<typename Policy::Actions(Policy&)>;
 

@@ -22,18 +22,18 @@ std::string name(Failure failure) {
 
 std::string describe(const SaveAndClose::Action& action) {
     struct {
-        std::string n(Save save) { return " " + std::to_string(save); }
-        std::string operator()(const SaveAndClose::WriteTo& a) { return "write" + n(a.save); }
-        std::string operator()(const SaveAndClose::Cancel& a) { return "cancel" + n(a.save); }
-        std::string operator()(const SaveAndClose::DiscardPart& a) { return "discard" + n(a.save); }
-        std::string operator()(const SaveAndClose::Publish& a) { return "publish" + n(a.save); }
-        std::string operator()(const SaveAndClose::CheckRoom& a) { return "check room" + n(a.save); }
-        std::string operator()(const SaveAndClose::TellSaved& a) { return "saved" + n(a.save); }
-        std::string operator()(const SaveAndClose::TellFailed& a) { return "failed" + n(a.save) + " " + name(a.why); }
+        static std::string n(const char* what, Save save) { return words(what, std::to_string(save)); }
+        std::string operator()(const SaveAndClose::WriteTo& a) { return n("write", a.save); }
+        std::string operator()(const SaveAndClose::Cancel& a) { return n("cancel", a.save); }
+        std::string operator()(const SaveAndClose::DiscardPart& a) { return n("discard", a.save); }
+        std::string operator()(const SaveAndClose::Publish& a) { return n("publish", a.save); }
+        std::string operator()(const SaveAndClose::CheckRoom& a) { return n("check room", a.save); }
+        std::string operator()(const SaveAndClose::TellSaved& a) { return n("saved", a.save); }
+        std::string operator()(const SaveAndClose::TellFailed& a) { return words(n("failed", a.save).c_str(), name(a.why)); }
         std::string operator()(const SaveAndClose::HideWindow&) { return "hide window"; }
         std::string operator()(const SaveAndClose::ShowWindow&) { return "show window"; }
         std::string operator()(const SaveAndClose::CloseWindow&) { return "close window"; }
-        std::string operator()(const SaveAndClose::StartCloseTimer& a) { return "timer " + std::to_string(a.after.count()) + "s"; }
+        std::string operator()(const SaveAndClose::StartCloseTimer& a) { return words("timer", std::to_string(a.after.count()) + "s"); }
         std::string operator()(const SaveAndClose::StopCloseTimer&) { return "stop timer"; }
     } describer;
     return std::visit(describer, action);
