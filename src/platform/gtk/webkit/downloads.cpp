@@ -159,7 +159,13 @@ public:
             return;
         }
         // Without a thread it goes here and now, with its disk however slow.
-        (void)in_background([removed = std::move(*transfer->part)]() mutable { removed.discard(); }, [] {});
+        (void)in_background(
+            [removed = std::move(*transfer->part)]() mutable {
+                const auto path = removed.path();
+                removed.discard();
+                g_debug("removed %s", path.c_str());
+            },
+            [] {});
         transfer->part.reset();
     }
     void operator()(const SaveAndClose::Publish& publish) {
