@@ -295,7 +295,9 @@ describe('a download that cannot be stored', { timeout: 120000 }, () => {
     await editor.statusSince(mark, VALUES_LOADED);
     await editor.press('saveBtn');
     const [notice] = await editor.noticeCount(1);
-    assert.match(notice, /^파일을 저장하지 못했습니다: game\.sav \(.*blocker\/Downloads.*no-home.*\)$/);
+    // The player reads why in words; the folders tried and the system's errors go to the log.
+    assert.equal(notice, '파일을 저장하지 못했습니다: game.sav (파일을 디스크에 쓰지 못했습니다)');
+    await editor.app.until(() => /no part file: .*blocker\/Downloads.*no-home/.test(editor.app.stderr), 'the reason in the log');
     assert.ok(statSync(join(home.root, 'blocker')).isFile());
     assert.ok(!existsSync(join(home.root, 'no-home')));
   });
