@@ -1,20 +1,47 @@
 #pragma once
 
-// What the window tells the player when the editor's engine fails, in every backend.
+// Every text the player reads in a notice over the page, in every backend: one table, in
+// Korean. Technical details (paths as the disk has them, error strings) go to the log only.
 namespace tarion2::notice_texts {
+
+// ---- the page ----
 
 // The page was loaded again after its engine failed; whatever was not saved is gone.
 inline constexpr const char* editor_restarted = "편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.";
 
-// The engine failed again and again within a minute: the editor is left as it is.
+// The engine failed again and again within a minute: no restart without the player's word.
+inline constexpr const char* restarts_stopped_ask =
+    "편집기가 1분 안에 계속 멈춰서 저절로 다시 시작하지 않았습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.";
+
+// The notice strip of the Windows backend says this until it offers the restart button too.
 inline constexpr const char* restarts_stopped =
     "편집기가 계속 멈춰서 다시 시작하지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.";
+
+// The page's process does not answer; it may only be busy.
+inline constexpr const char* page_unresponsive =
+    "페이지가 응답하지 않습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.";
 
 // The engine was asked for the editor and has not answered.
 inline constexpr const char* engine_did_not_start =
     "편집기를 띄우는 WebView2 런타임이 시작되지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.";
 
-// The button that closes a notice.
+// ---- saves ----
+
+inline constexpr const char* saved = "파일을 저장했습니다: ";        // then the file's path
+inline constexpr const char* not_saved = "파일을 저장하지 못했습니다: "; // then its name and why
+inline constexpr const char* no_space = "저장할 공간이 부족합니다";
+inline constexpr const char* engine_stopped = "웹 엔진이 저장을 끝내지 못하고 멈췄습니다";
+inline constexpr const char* engine_interrupted = "웹 엔진이 저장을 중단했습니다";
+inline constexpr const char* not_written = "파일을 디스크에 쓰지 못했습니다";
+inline constexpr const char* no_background_work = "저장 작업을 시작하지 못했습니다";
+inline constexpr const char* abandoned = "창을 닫은 뒤 1분 안에 끝나지 않았습니다";
+inline constexpr const char* folder_not_opened = "폴더를 열지 못했습니다: "; // then the folder
+
+// ---- buttons ----
+
 inline constexpr const char* close_notice = "닫기";
+inline constexpr const char* keep_waiting = "기다리기";
+inline constexpr const char* restart = "다시 시작";
+inline constexpr const char* open_folder = "폴더 열기";
 
 } // namespace tarion2::notice_texts

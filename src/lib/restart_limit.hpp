@@ -22,6 +22,9 @@ public:
     // when it does. A refused restart is not counted.
     [[nodiscard]] bool allow();
 
+    // Forgets every restart counted: the player asked for one after the limit was reached.
+    void reset() { restarts_.clear(); }
+
 private:
     Clock clock_;
     std::deque<std::chrono::steady_clock::time_point> restarts_; // within the last window

@@ -1,17 +1,33 @@
-// The real program when the page's process dies: the editor comes back by itself and says
-// so, and a page process that dies again and again is not restarted forever.
+// The real program when the page's process dies or stops answering: the editor comes back by
+// itself and says so, a page process that dies again and again is not restarted forever but
+// can be restarted by the player, and a page that does not answer is only asked about.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeWindow, engineProcesses, launch, makeHome, waitFor } from './app.mjs';
+import { closeWindow, engineProcesses, launch, makeHome, sleep, waitFor, xdotool } from './app.mjs';
 
 const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
-const GIVEN_UP = '편집기가 계속 멈춰서 다시 시작하지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
+const GIVEN_UP = '편집기가 1분 안에 계속 멈춰서 저절로 다시 시작하지 않았습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
+const NOT_ANSWERING = '페이지가 응답하지 않습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
 
-async function killWebProcess(app) {
+async function webProcesses(app) {
   let pids = [];
   await waitFor(() => (pids = engineProcesses(app.child.pid, 'WebKitWebProcess')).length > 0, 'a web process');
+  return pids;
+}
+
+async function killWebProcess(app) {
+  const pids = await webProcesses(app);
   for (const pid of pids) process.kill(pid, 'SIGKILL');
   return pids;
+}
+
+// Clicks the button labelled `label` of the notice shown last with it.
+async function pressNoticeButton(app, label) {
+  const line = await app.until(() => app.probeLines('notice-button').findLast((text) => text.startsWith(`${label} `)),
+                               `the notice's "${label}" button`);
+  const [x, y, width, height] = line.slice(label.length + 1).split(' ').map(Number);
+  xdotool('mousemove', String(x + width / 2), String(y + height / 2));
+  xdotool('click', '1');
 }
 
 describe('when the page\'s process dies', { timeout: 180000 }, () => {
@@ -36,7 +52,7 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
     }
   });
 
-  it('stops restarting one that dies again and again, and says so', async () => {
+  it('stops restarting one that dies again and again, says so, and restarts it when the player asks', async () => {
     const home = makeHome();
     const app = launch({ env: home.env, script: "return 'ready'" });
     try {
@@ -48,7 +64,20 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
         const notices = await app.waitForProbe('notice', death);
         assert.equal(notices.at(-1), death <= 3 ? RESTARTED : GIVEN_UP);
       }
+      await sleep(2000);
       assert.equal(app.probeLines('result').length, 4, 'no page after the last restart');
+      const buttons = app.probeLines('notice-button').map((line) => line.split(' ')[0]);
+      assert.equal(buttons.at(-1), '다시', 'the notice offers the restart and nothing that leaves the window empty');
+      assert.ok(!app.probeLines('notice-button').at(-1).startsWith('닫기'));
+
+      // The player's restart brings the page back and the count starts afresh.
+      await pressNoticeButton(app, '다시 시작');
+      await app.waitForProbe('result', 5);
+      await app.until(() => app.probeLines('notice-gone').includes(GIVEN_UP), 'the notice gone');
+      await killWebProcess(app);
+      await app.until(() => app.probeLines('notice').length === 5 && app.probeLines('notice').at(-1) === RESTARTED,
+                      'restarted by itself again');
+      await app.waitForProbe('result', 6);
       closeWindow(window);
       assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
     } finally {
@@ -56,4 +85,81 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
       home.remove();
     }
   });
+});
+
+describe('when the page\'s process stops answering', { timeout: 180000 }, () => {
+  // The player's edit, reported by the page every half second and on every change.
+  const reportMoney = `
+    const money = document.getElementById('money');
+    const report = () => window.webkit.messageHandlers.tarion2Probe.postMessage('money ' + money.value);
+    money.addEventListener('input', report);
+    setInterval(report, 500);
+    money.focus();
+    return 'ready';`;
+
+  // What the player does while the page's process is stopped (as a busy machine would hold
+  // it), and what follows: the edit kept and no restart, or the page loaded again.
+  for (const [what, press, restarted] of [
+    ['nothing: the notice goes once the page answers again, after 15 s', null, false],
+    ['"기다리기": the notice goes and the page is waited for', '기다리기', false],
+    ['"다시 시작": the page is loaded again in a new process', '다시 시작', true],
+  ]) {
+    it(`asks the player; ${what}`, async () => {
+      const home = makeHome();
+      const app = launch({ env: home.env, script: reportMoney });
+      try {
+        const window = await app.waitForWindow('tarion2');
+        await app.waitForProbe('result');
+        xdotool('windowfocus', '--sync', window);
+        xdotool('key', 'ctrl+a');
+        xdotool('type', '4321');
+        await app.until(() => app.probeLines('message').includes('money 4321'), 'the edit made');
+
+        const stopped = await webProcesses(app);
+        for (const pid of stopped) process.kill(pid, 'SIGSTOP');
+        const stoppedAt = Date.now();
+        try {
+          xdotool('key', 'shift'); // a key the page ignores: the engine waits for its answer
+          await app.until(() => app.probeLines('notice').includes(NOT_ANSWERING), 'the question', 14000);
+          await app.until(() => app.probeLines('notice-button').length >= 2, 'its buttons');
+          const labels = app.probeLines('notice-button').slice(-2).map((line) => line.split(' ')[0]);
+          assert.deepEqual(labels, ['기다리기', '다시']);
+          if (press) {
+            await pressNoticeButton(app, press);
+            await app.until(() => app.probeLines('notice-gone').includes(NOT_ANSWERING), 'the question gone');
+          } else {
+            await sleep(Math.max(0, 15000 - (Date.now() - stoppedAt)));
+          }
+        } finally {
+          for (const pid of stopped) {
+            try {
+              process.kill(pid, 'SIGCONT');
+            } catch (error) {
+              if (error.code !== 'ESRCH' || !restarted) throw error; // ended by the restart
+            }
+          }
+        }
+        await app.until(() => app.probeLines('notice-gone').includes(NOT_ANSWERING), 'the question gone by itself', 20000);
+        if (restarted) {
+          await app.waitForProbe('result', 2);
+          assert.ok(engineProcesses(app.child.pid, 'WebKitWebProcess').every((pid) => !stopped.includes(pid)));
+          const reported = app.probeLines('message').length;
+          await app.until(() => app.probeLines('message').length > reported, 'the new page reporting');
+          assert.equal(app.probeLines('message').at(-1), 'money 0', 'a fresh form');
+        } else {
+          const reported = app.probeLines('message').length;
+          await app.until(() => app.probeLines('message').length > reported + 1, 'the page reporting again');
+          assert.equal(app.probeLines('message').at(-1), 'money 4321', 'the edit is still there');
+          assert.equal(app.probeLines('loaded').length, 1, 'never loaded again');
+          assert.deepEqual(engineProcesses(app.child.pid, 'WebKitWebProcess'), stopped, 'the same page process');
+        }
+        assert.ok(!app.probeLines('notice').includes(RESTARTED), 'no restart of its own');
+        closeWindow(window);
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
 });

@@ -7,7 +7,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, utimesSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
+import { closeWindow, engineProcesses, waitFor, windowsTitled, xdotool } from './app.mjs';
 import {
   FAILED, PART_FILE, SAVED, cannotMount, content, listing, partFileWritten, sizeOf, whileSaving,
 } from './saving.mjs';
@@ -42,19 +42,29 @@ describe('a save in progress', { timeout: 180000 }, () => {
       assert.deepEqual(listing(home.downloads), ['big.sav'], 'no part file left');
     }));
 
-  it('ends before the program does when the window is closed during it', () =>
-    whileSaving([['big.sav', BIG]], async (app, home, written) => {
-      const window = await app.waitForWindow('tarion2');
-      const part = await written;
-      closeWindow(window);
-      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
-      assert.equal(app.child.exitCode, null, 'still running while the save is held');
-      assert.deepEqual(listing(home.downloads), [part]);
-      home.releaseSaves();
-      assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
-      assert.deepEqual(listing(home.downloads), ['big.sav']);
-      assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
-    }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+  // The program itself, under the session bus the tests start it with.
+  const programPid = (app) => engineProcesses(app.child.pid, 'tarion2')[0];
+  for (const [how, close] of [
+    ['the window is closed', (window) => closeWindow(window)],
+    ['the window is closed twice, as by a double click', (window) => { closeWindow(window); closeWindow(window); }],
+    ['SIGTERM comes (logout)', (window, app) => process.kill(programPid(app), 'SIGTERM')],
+    ['SIGINT comes (Ctrl+C)', (window, app) => process.kill(programPid(app), 'SIGINT')],
+    ['SIGHUP comes (the terminal gone)', (window, app) => process.kill(programPid(app), 'SIGHUP')],
+  ]) {
+    it(`ends before the program does when ${how} during it`, () =>
+      whileSaving([['big.sav', BIG]], async (app, home, written) => {
+        const window = await app.waitForWindow('tarion2');
+        const part = await written;
+        close(window, app);
+        await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
+        assert.equal(app.child.exitCode, null, 'still running while the save is held');
+        assert.deepEqual(listing(home.downloads), [part]);
+        home.releaseSaves();
+        assert.deepEqual(await app.exitWithin(90000), { code: 0, signal: null });
+        assert.deepEqual(listing(home.downloads), ['big.sav']);
+        assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(BIG)));
+      }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+  }
 
   it('leaves nothing under its name, only its recognisable part file, when the program is killed', () =>
     whileSaving([['big.sav', BIG]], async (app, home, written) => {
@@ -124,6 +134,33 @@ describe('part files that interrupted saves left behind', { timeout: 120000 }, (
       },
     });
   });
+});
+
+describe('the saved notice\'s "폴더 열기"', { timeout: 180000, skip: cannotMount }, () => {
+  it('never holds up the window when the folder is on a share whose server stopped answering', () =>
+    whileSaving([['game.sav', 4096]], async (app, home) => {
+      await app.until(() => app.probeLines('notice-button').some((line) => line.startsWith('폴더 열기 ')), 'the saved notice');
+      const [server] = engineProcesses(app.child.pid, 'gesftpserver');
+      process.kill(server, 'SIGSTOP');
+      try {
+        const line = app.probeLines('notice-button').findLast((text) => text.startsWith('폴더 열기 '));
+        const [x, y, width, height] = line.split(' ').slice(2).map(Number);
+        xdotool('mousemove', String(x + width / 2), String(y + height / 2));
+        xdotool('click', '1');
+        const [program] = engineProcesses(app.child.pid, 'tarion2');
+        for (let ping = 1; ping <= 2; ping++) {
+          process.kill(program, 'SIGUSR2');
+          await app.waitForProbe('answer', ping, 10000);
+        }
+      } finally {
+        process.kill(server, 'SIGCONT');
+      }
+      // No file manager here: once the share answers, the notice says the folder did not open.
+      await app.until(() => app.probeLines('notice').some((text) => text.startsWith('폴더를 열지 못했습니다: ')),
+                      'the outcome of the launch', 60000);
+      closeWindow(await app.waitForWindow('tarion2'));
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    }, { disk: 'sftp-uncached' }));
 });
 
 describe('a long name', { timeout: 120000 }, () => {

@@ -1,5 +1,6 @@
 // The GTK 3 backend of the window shell.
 #include "shell.hpp"
+#include "close_on_signals.hpp"
 #include "engine_loader.hpp"
 #include "gobject_ptr.hpp"
 #include "identity.hpp"
@@ -95,6 +96,7 @@ public:
             gtk_widget_destroy(window);
             return Done{};
         }
+        close_on_signals(GTK_WINDOW(window));
         gtk_main();
         return Done{};
     }

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -14,20 +15,22 @@ namespace tarion2::platform::gtk {
 // server stopped), while the window keeps answering. `work` owns everything it touches;
 // `done` runs only while the main loop does, so it is dropped when the program ends first.
 // A thread per call: a stalled disk holds its own threads, never a pool GLib or GTK needs.
+// False when no thread could be started (the system's limit reached): neither runs then, and
+// what they own is released on the calling thread.
 template <typename Work, typename Done>
-void in_background(Work work, Done done) {
+[[nodiscard]] bool in_background(Work work, Done done) {
     using Result = decltype(work());
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    const auto run = [](Work& job, Done& then) {
         struct Handover {
             Done done;
             std::conditional_t<std::is_void_v<Result>, std::monostate, Result> result;
         };
         auto* handover = [&] {
             if constexpr (std::is_void_v<Result>) {
-                work();
-                return new Handover{std::move(done), {}};
+                job();
+                return new Handover{std::move(then), {}};
             } else {
-                return new Handover{std::move(done), work()};
+                return new Handover{std::move(then), job()};
             }
         }();
         // An idle source, never a direct call: the callback must not run on this thread even
@@ -44,7 +47,14 @@ void in_background(Work work, Done done) {
                 return G_SOURCE_REMOVE;
             },
             handover, +[](gpointer handed_pointer) { delete static_cast<Handover*>(handed_pointer); });
-    }).detach();
+    };
+    try {
+        std::thread([run, work = std::move(work), done = std::move(done)]() mutable { run(work, done); }).detach();
+    } catch (const std::system_error& error) {
+        g_warning("cannot start background work: %s", error.what());
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarion2::platform::gtk

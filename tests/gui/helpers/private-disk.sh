@@ -18,6 +18,7 @@
 #   sftp             sshfs to an sftp server (gesftpserver) over pipes, serving WORK/served
 #   sftp-stalled     the same, with the server stopped (SIGSTOP) before COMMAND starts, as a
 #                    share whose server no longer answers; continue it with SIGCONT
+#   sftp-uncached    sftp, with sshfs keeping nothing: every look at the share asks the server
 set -u
 kind=$1 folder=$2 work=$3
 shift 3
@@ -88,7 +89,7 @@ ext4-power-cut)
     driver_started "$work/disk"
     mount -o loop "$work/disk/disk" "$folder" || fail "cannot mount the power-cut disk"
     ;;
-sftp | sftp-stalled)
+sftp | sftp-stalled | sftp-uncached)
     # The server talks to sshfs over two named pipes: it opens its input first and sshfs its
     # output first, so each open meets the other end and neither waits for ever.
     mkdir -p "$work/served"
@@ -96,9 +97,11 @@ sftp | sftp-stalled)
     (cd "$work/served" && exec /usr/libexec/gesftpserver) <"$work/to-server" >"$work/to-sshfs" 2>>"$log" &
     server=$!
     drivers="$drivers $server"
-    sshfs -f -o passive "localhost:$work/served" "$folder" >"$work/to-server" <"$work/to-sshfs" 2>>"$log" &
+    cache=yes
+    [ "$kind" != sftp-uncached ] || cache=no
+    sshfs -f -o passive,cache=$cache "localhost:$work/served" "$folder" >"$work/to-server" <"$work/to-sshfs" 2>>"$log" &
     driver_started "$folder"
-    [ "$kind" = sftp ] || kill -STOP $server
+    [ "$kind" != sftp-stalled ] || kill -STOP $server
     ;;
 *)
     fail "unknown kind $kind"

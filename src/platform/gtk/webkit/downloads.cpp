@@ -3,10 +3,12 @@
 #include "../download_target.hpp"
 #include "../gobject_ptr.hpp"
 #include "../in_background.hpp"
+#include "save_and_close.hpp"
 #include "saves_on_close.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,29 +19,8 @@ namespace tarion2::platform::gtk::webkit {
 
 namespace {
 
-constexpr const char* no_space_reason = "저장할 공간이 부족합니다";
-constexpr const char* engine_stopped_reason = "웹 엔진이 저장을 끝내지 못하고 멈췄습니다";
-constexpr const char* abandoned_reason = "창을 닫은 뒤 1분 안에 끝나지 않았습니다";
-
+using Save = SaveAndClose::Save;
 using DownloadRef = GObjectPtr<WebKitDownload>;
-
-DownloadRef hold(WebKitDownload* download) {
-    return DownloadRef(WEBKIT_DOWNLOAD(g_object_ref(download)));
-}
-
-// Removes a part file without the main thread waiting on its disk.
-void discard_in_background(std::optional<PartFile>& part) {
-    if (part) {
-        in_background(
-            [removed = std::move(*part)]() mutable {
-                const auto path = removed.path();
-                removed.discard();
-                g_debug("removed %s", path.c_str());
-            },
-            [] {});
-        part.reset();
-    }
-}
 
 // The configured Downloads folder, or the usual one when none is configured; both are
 // created when missing. The home folder itself is the last resort.
@@ -76,10 +57,15 @@ std::uint64_t expected_size(WebKitDownload* download) {
 
 // Off the main thread: the part file a save of `size` bytes is written to, in the first
 // folder that takes it and has the room; part files of interrupted saves there are removed.
-Expected<PartFile> prepare_part_file(const std::vector<DownloadFolder>& folders, std::uint64_t size) {
+// The lack of room is told apart: the player can do something about it.
+struct Prepared {
+    Expected<PartFile> part;
+    bool room = true;
+};
+Prepared prepare_part_file(const std::vector<DownloadFolder>& folders, std::uint64_t size) {
     auto part = PartFile::create(folders);
     if (!part) {
-        return part;
+        return {std::move(part)};
     }
     const auto folder = part.value().folder();
     finish_interrupted_saves_in(folder);
@@ -87,180 +73,251 @@ Expected<PartFile> prepare_part_file(const std::vector<DownloadFolder>& folders,
         g_debug("removed %zu part file(s) of interrupted saves from %s", removed, folder.c_str());
     }
     if (!has_room(folder, size)) {
-        return Error{no_space_reason}; // the part file goes with `part`
+        return {Error{"not enough free space in " + folder.string()}, false}; // the part file goes with `part`
     }
-    return part;
+    return {std::move(part)};
 }
 
-// One download from the page, from the engine's first question to the notice that tells how
-// it went. It lives as long as the engine's download object, which every step off the main
-// thread holds until its result is back.
+// A download as the window keeps it: never a reference that would keep the engine's object
+// alive, so the engine letting it go is seen; a reference is taken for every call on it.
+class WeakDownload {
+public:
+    explicit WeakDownload(WebKitDownload* download) { g_weak_ref_init(&ref_, download); }
+    ~WeakDownload() { g_weak_ref_clear(&ref_); }
+    WeakDownload(const WeakDownload&) = delete;
+    WeakDownload& operator=(const WeakDownload&) = delete;
+    [[nodiscard]] DownloadRef get() { return DownloadRef(static_cast<WebKitDownload*>(g_weak_ref_get(&ref_))); }
+
+private:
+    GWeakRef ref_;
+};
+
 struct Transfer {
-    enum class Stage { preparing, writing, settling, ended };
-
-    Transfer(Notice* shown_in, std::weak_ptr<SavesOnClose> kept_by) : notice(shown_in), saves(std::move(kept_by)) {}
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-
-    Notice* notice;                    // the window's, like `saves`
-    std::weak_ptr<SavesOnClose> saves; // gone with the window
-    unsigned save = 0;
-    std::string name;                  // as suggested, for the notices
+    explicit Transfer(WebKitDownload* engine_download) : download(engine_download) {}
+    WeakDownload download;
+    std::string name; // as suggested, for the notices
     std::uint64_t expected_size = 0;
-    std::optional<PartFile> part;      // while the engine writes it
-    std::string refusal;               // our own reason, when we cancelled the download
-    Stage stage = Stage::preparing;
+    std::optional<PartFile> part; // from ready to being written, named or removed
+    std::string uri;              // the part file's
+    std::filesystem::path saved;  // where it went
+};
 
-    // The engine let the download go without saying how it ended: its network process died.
-    ~Transfer() {
-        if (stage != Stage::ended) {
-            report(Error{refusal.empty() ? engine_stopped_reason : refusal});
-        }
-        discard_in_background(part);
+// One window's saves: the core's save-and-close policy fed what the engine's downloads, the
+// background work, the window and its timer do, and its answers carried out.
+class Saves : public std::enable_shared_from_this<Saves> {
+public:
+    Saves(GtkWindow* window, Notice& notice)
+        : notice_(notice), window_(window, [this] { carry_out(policy_.close_requested()); }) {}
+
+    Save start(WebKitDownload* download) {
+        const Save save = policy_.started();
+        transfers_.try_emplace(save, download);
+        return save;
+    }
+    Transfer* find(Save save) {
+        const auto found = transfers_.find(save);
+        return found != transfers_.end() ? &found->second : nullptr;
+    }
+    SaveAndClose& policy() { return policy_; }
+
+    // The written part file, handed to the work that names or removes it.
+    static PartFile take_part(Transfer* transfer) {
+        PartFile part = std::move(*transfer->part);
+        transfer->part.reset();
+        return part;
     }
 
-    // Tells the user how the save went, once, and lets a closing window go or brings it back.
-    void report(const Expected<std::filesystem::path>& outcome) {
-        const bool already_reported = stage == Stage::ended;
-        stage = Stage::ended;
-        const auto kept = saves.lock();
-        if (outcome) {
-            g_debug("download %s saved as %s", name.c_str(), outcome.value().c_str());
-        } else {
-            g_warning("download of %s failed: %s", name.c_str(), outcome.error().message.c_str());
-        }
-        if (!kept) {
-            return; // the window is gone
-        }
-        if (outcome) {
-            notice->show_saved(outcome.value().string()); // also after it was given up on: the truth
-        } else if (!already_reported) {
-            notice->show_failed(name, outcome.error().message);
-        }
-        if (!already_reported) {
-            kept->end(save, outcome.has_value());
+    void carry_out(const SaveAndClose::Actions& actions) {
+        for (const auto& action : actions) {
+            std::visit(*this, action);
         }
     }
 
-    void abandon(WebKitDownload* download) {
-        const auto abandoned_stage = stage;
-        report(Error{abandoned_reason});
-        if (abandoned_stage != Stage::settling) {
-            webkit_download_cancel(download);
-        }
-        discard_in_background(part);
-    }
-
-    void part_prepared(WebKitDownload* download, Expected<PartFile> prepared) {
-        if (stage != Stage::preparing || saves.expired()) {
-            if (prepared) {
-                std::optional<PartFile> late(std::move(prepared).value()); // the save was given up meanwhile
-                discard_in_background(late);
+    // Runs `work` off the main thread and feeds its result to `done` if the window is still
+    // there, holding the save's download meanwhile, so the engine's letting go of it comes
+    // after. A save whose work cannot start is reported as failed, never thrown out of a handler.
+    template <typename Work, typename Done>
+    void in_background_for(Save save, Work work, Done done) {
+        Transfer* transfer = find(save);
+        auto then = [weak = weak_from_this(), kept = transfer ? transfer->download.get() : DownloadRef(),
+                     done = std::move(done)](auto&&... result) {
+            if (const auto saves = weak.lock()) {
+                done(*saves, std::forward<decltype(result)>(result)...);
             }
-            return;
+        };
+        if (!in_background(std::move(work), std::move(then))) {
+            carry_out(policy_.background_unavailable(save));
         }
-        if (!prepared) {
-            refuse(download, prepared.error().message);
-            return;
-        }
-        part = std::move(prepared).value();
-        const GCharPtr uri(g_filename_to_uri(part->path().c_str(), nullptr, nullptr));
-        if (!uri) {
-            refuse(download, "cannot address " + part->path().string());
-            return;
-        }
-        stage = Stage::writing;
-        webkit_download_set_allow_overwrite(download, TRUE); // the part file is ours
-        webkit_download_set_destination(download, uri.get());
-        g_debug("download %s is written to %s", name.c_str(), part->path().c_str());
     }
 
-    // The engine reports the cancellation as a failure, with this reason then.
-    void refuse(WebKitDownload* download, std::string reason) {
-        refusal = std::move(reason);
-        discard_in_background(part);
-        webkit_download_cancel(download);
+    // The policy names only saves it knows, whose transfers are here until the engine lets go.
+    void operator()(const SaveAndClose::WriteTo& write) {
+        Transfer* transfer = find(write.save);
+        if (const auto download = transfer ? transfer->download.get() : DownloadRef()) {
+            webkit_download_set_allow_overwrite(download.get(), TRUE); // the part file is ours
+            webkit_download_set_destination(download.get(), transfer->uri.c_str());
+            g_debug("download %s is written to %s", transfer->name.c_str(), transfer->uri.c_str());
+        }
+    }
+    void operator()(const SaveAndClose::Cancel& cancel) {
+        Transfer* transfer = find(cancel.save);
+        if (const auto download = transfer ? transfer->download.get() : DownloadRef()) {
+            webkit_download_cancel(download.get());
+        }
+    }
+    void operator()(const SaveAndClose::DiscardPart& discard) {
+        Transfer* transfer = find(discard.save);
+        if (transfer == nullptr || !transfer->part) {
+            return;
+        }
+        // Without a thread it goes here and now, with its disk however slow.
+        (void)in_background([removed = std::move(*transfer->part)]() mutable { removed.discard(); }, [] {});
+        transfer->part.reset();
+    }
+    void operator()(const SaveAndClose::Publish& publish) {
+        Transfer* transfer = find(publish.save);
+        in_background_for(
+            publish.save,
+            [written = take_part(transfer), name = download_file_name(transfer->name)]() mutable {
+                return written.publish(name, name_on_disk, warn_in_log);
+            },
+            [save = publish.save](Saves& saves, Expected<std::filesystem::path> saved) {
+                Transfer* named = saves.find(save);
+                if (saved) {
+                    named->saved = saved.value();
+                    g_debug("download %s saved as %s", named->name.c_str(), named->saved.c_str());
+                } else {
+                    g_warning("download of %s failed: %s", named->name.c_str(), saved.error().message.c_str());
+                }
+                saves.carry_out(saves.policy_.published(save, saved.has_value()));
+            });
+    }
+    void operator()(const SaveAndClose::CheckRoom& check) {
+        Transfer* transfer = find(check.save);
+        in_background_for(
+            check.save,
+            [written = take_part(transfer), size = transfer->expected_size]() mutable {
+                const auto folder = written.folder();
+                written.discard();
+                return has_room(folder, size);
+            },
+            [save = check.save](Saves& saves, bool room) { saves.carry_out(saves.policy_.room_checked(save, room)); });
+    }
+    void operator()(const SaveAndClose::TellSaved& told) {
+        if (const Transfer* transfer = find(told.save)) {
+            notice_.show_saved(transfer->saved.string());
+        }
+    }
+    void operator()(const SaveAndClose::TellFailed& told) {
+        const Transfer* transfer = find(told.save);
+        const std::string name = transfer ? transfer->name : std::string();
+        g_warning("download of %s not saved: %s", name.c_str(), SaveAndClose::text(told.why));
+        notice_.show_failed(name, SaveAndClose::text(told.why));
+    }
+    void operator()(const SaveAndClose::HideWindow&) { window_.hide(); }
+    void operator()(const SaveAndClose::ShowWindow&) { window_.show(); }
+    void operator()(const SaveAndClose::CloseWindow&) { window_.close(); }
+    void operator()(const SaveAndClose::StartCloseTimer& start) {
+        window_.start_timer(start.after, [this] { carry_out(policy_.close_timer_expired()); });
+    }
+    void operator()(const SaveAndClose::StopCloseTimer&) { window_.stop_timer(); }
+
+    // The engine dropped the download: told if it was never told, then forgotten.
+    void let_go(Save save) {
+        carry_out(policy_.engine_let_go(save));
+        transfers_.erase(save);
+    }
+
+private:
+    Notice& notice_;
+    SaveAndClose policy_;
+    std::map<Save, Transfer> transfers_;
+    WindowWhileSaving window_;
+};
+
+// What each of the engine's download objects carries: its save, in the window it came from.
+struct Link {
+    Link(std::weak_ptr<Saves> window_saves, Save its_save) : saves(std::move(window_saves)), save(its_save) {}
+    Link(const Link&) = delete; // one per download: its end is the download's
+    Link& operator=(const Link&) = delete;
+
+    std::weak_ptr<Saves> saves;
+    Save save;
+
+    ~Link() {
+        if (const auto kept = saves.lock()) {
+            kept->let_go(save);
+        }
     }
 };
 
-Transfer& transfer_of(gpointer transfer_pointer) {
-    return *static_cast<Transfer*>(transfer_pointer);
-}
-
 // Answered once the part file exists, off the main thread, so a stalled disk stalls only the save.
-gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer transfer_pointer) {
-    auto& transfer = transfer_of(transfer_pointer);
-    transfer.name = suggested;
-    transfer.expected_size = expected_size(download);
+gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer link_pointer) {
+    const auto& link = *static_cast<const Link*>(link_pointer);
+    const auto saves = link.saves.lock();
+    Transfer* transfer = saves ? saves->find(link.save) : nullptr;
+    if (transfer == nullptr) {
+        webkit_download_cancel(download); // the window is gone
+        return TRUE;
+    }
+    transfer->name = suggested;
+    transfer->expected_size = expected_size(download);
     g_debug("download %s: preparing its part file", suggested);
-    in_background([folders = download_folders(), size = transfer.expected_size] { return prepare_part_file(folders, size); },
-                  [&transfer, kept = hold(download)](Expected<PartFile> prepared) {
-                      transfer.part_prepared(kept.get(), std::move(prepared));
-                  });
+    saves->in_background_for(
+        link.save,
+        [folders = download_folders(), size = transfer->expected_size] { return prepare_part_file(folders, size); },
+        [save = link.save](Saves& window_saves, Prepared prepared) {
+            Transfer& ready = *window_saves.find(save);
+            std::optional<SaveAndClose::Failure> refused;
+            if (!prepared.part) {
+                g_warning("download of %s: no part file: %s", ready.name.c_str(), prepared.part.error().message.c_str());
+                refused = prepared.room ? SaveAndClose::Failure::not_written : SaveAndClose::Failure::no_space;
+            } else {
+                ready.part = std::move(prepared.part).value();
+                const GCharPtr uri(g_filename_to_uri(ready.part->path().c_str(), nullptr, nullptr));
+                if (uri) {
+                    ready.uri = uri.get();
+                } else {
+                    g_warning("download of %s: cannot address %s", ready.name.c_str(), ready.part->path().c_str());
+                    refused = SaveAndClose::Failure::not_written;
+                }
+            }
+            window_saves.carry_out(window_saves.policy().part_ready(save, refused));
+        });
     return TRUE;
 }
 
-void failed(WebKitDownload* download, GError* error, gpointer transfer_pointer) {
-    auto& transfer = transfer_of(transfer_pointer);
-    if (transfer.stage == Transfer::Stage::ended || transfer.stage == Transfer::Stage::settling) {
-        return;
+void failed(WebKitDownload*, GError* error, gpointer link_pointer) {
+    const auto& link = *static_cast<const Link*>(link_pointer);
+    if (const auto saves = link.saves.lock()) {
+        g_debug("the engine reports download %u failed: %s", link.save, error->message);
+        saves->carry_out(saves->policy().engine_failed(link.save));
     }
-    std::string reason = transfer.refusal.empty() ? error->message : transfer.refusal;
-    transfer.stage = Transfer::Stage::settling;
-    if (!transfer.part || !transfer.refusal.empty()) {
-        discard_in_background(transfer.part);
-        transfer.report(Error{std::move(reason)});
-        return;
-    }
-    // The engine reports a full disk as a cancelled load.
-    in_background(
-        [removed = std::move(*transfer.part), size = transfer.expected_size]() mutable {
-            const auto folder = removed.folder();
-            removed.discard();
-            return has_room(folder, size);
-        },
-        [&transfer, reason = std::move(reason), kept = hold(download)](bool room) {
-            transfer.report(Error{room ? reason : no_space_reason});
-        });
-    transfer.part.reset();
 }
 
-void finished(WebKitDownload* download, gpointer transfer_pointer) {
-    auto& transfer = transfer_of(transfer_pointer);
-    if (transfer.stage != Transfer::Stage::writing) {
-        return; // failed, or given up on
+void finished(WebKitDownload*, gpointer link_pointer) {
+    const auto& link = *static_cast<const Link*>(link_pointer);
+    if (const auto saves = link.saves.lock()) {
+        saves->carry_out(saves->policy().engine_finished(link.save));
     }
-    transfer.stage = Transfer::Stage::settling;
-    in_background([written = std::move(*transfer.part), name = download_file_name(transfer.name)]() mutable {
-                      return written.publish(name, name_on_disk, warn_in_log);
-                  },
-                  [&transfer, kept = hold(download)](Expected<std::filesystem::path> saved) { transfer.report(saved); });
-    transfer.part.reset();
 }
 
-struct Handlers {
-    Notice* notice;
-    std::shared_ptr<SavesOnClose> saves;
-};
-
-void download_started(WebKitWebContext*, WebKitDownload* download, gpointer handlers_pointer) {
-    const auto& handlers = *static_cast<const Handlers*>(handlers_pointer);
-    auto owned = std::make_unique<Transfer>(handlers.notice, handlers.saves);
-    Transfer* transfer = owned.get();
-    transfer->save = handlers.saves->begin([transfer, download] { transfer->abandon(download); });
-    keep_with(download, "tarion2-transfer", std::move(owned));
-    g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), transfer);
-    g_signal_connect(download, "failed", G_CALLBACK(failed), transfer);
-    g_signal_connect(download, "finished", G_CALLBACK(finished), transfer);
+void download_started(WebKitWebContext*, WebKitDownload* download, gpointer saves_pointer) {
+    auto& saves = *static_cast<std::shared_ptr<Saves>*>(saves_pointer);
+    auto* link = keep_with(download, "tarion2-save", std::make_unique<Link>(saves, saves->start(download)));
+    g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), link);
+    g_signal_connect(download, "failed", G_CALLBACK(failed), link);
+    g_signal_connect(download, "finished", G_CALLBACK(finished), link);
 }
 
 } // namespace
 
 void handle_downloads(const WebViewParts& parts, Notice& notice) {
-    auto* handlers = keep_with(parts.window, "tarion2-download-handlers",
-                               std::make_unique<Handlers>(Handlers{&notice, std::make_shared<SavesOnClose>(parts.window)}));
-    g_signal_connect(webkit_web_view_get_context(parts.view), "download-started", G_CALLBACK(download_started), handlers);
-    in_background(
+    auto* saves = keep_with(parts.window, "tarion2-saves",
+                            std::make_unique<std::shared_ptr<Saves>>(std::make_shared<Saves>(parts.window, notice)));
+    g_signal_connect(webkit_web_view_get_context(parts.view), "download-started", G_CALLBACK(download_started), saves);
+    // Saves a crash interrupted while they took their name are finished at start.
+    (void)in_background(
         [folders = download_folders()] {
             for (const auto& folder : folders) {
                 finish_interrupted_saves_in(folder.path);

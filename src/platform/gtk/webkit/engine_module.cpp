@@ -23,7 +23,7 @@ void attach_page_handlers(const WebViewParts& parts) {
     add_browser_keys(parts, *keep_with(parts.window, "tarion2-find-bar", std::make_unique<FindBar>(parts)));
     auto& notice = *keep_with(parts.window, "tarion2-notice", std::make_unique<Notice>(parts));
     handle_downloads(parts, notice);
-    recover_crashed_pages(parts, notice);
+    recover_pages(parts, notice);
     handle_file_drops(parts);
     handle_file_choosers(parts);
 }

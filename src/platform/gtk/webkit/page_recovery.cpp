@@ -2,9 +2,9 @@
 
 #include "../gobject_ptr.hpp"
 
-#include "notice_texts.hpp"
-#include "restart_limit.hpp"
+#include "page_session.hpp"
 
+#include <chrono>
 #include <memory>
 
 namespace tarion2::platform::gtk::webkit {
@@ -12,9 +12,59 @@ namespace tarion2::platform::gtk::webkit {
 namespace {
 
 struct Recovery {
+    WebKitWebView* view;
     Notice* notice;
-    RestartLimit restarts;
+    PageSession session;
+    guint watchdog = 0;
+
+    ~Recovery() { stop_watchdog(); }
+
+    void carry_out(const PageSession::Actions& actions);
+    void operator()(const PageSession::Create& create);
+    void operator()(const PageSession::ShowNotice& show) { notice->show_page_notice(show.notice); }
+    void operator()(const PageSession::HideNotice& hide) { notice->hide_page_notice(hide.notice); }
+    void operator()(const PageSession::StartWatchdog& start);
+    void operator()(const PageSession::StopWatchdog&) { stop_watchdog(); }
+    void operator()(const PageSession::CloseWindow&) {
+        gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+    }
+    void operator()(const PageSession::Log& log) { g_message("%s", log.text); }
+
+    void stop_watchdog() {
+        if (watchdog != 0) {
+            g_source_remove(watchdog);
+            watchdog = 0;
+        }
+    }
 };
+
+void Recovery::carry_out(const PageSession::Actions& actions) {
+    for (const auto& action : actions) {
+        std::visit(*this, action);
+    }
+}
+
+// The web view stays: WebKit brings its network process back by itself, so every way back
+// here is a page loaded again, in a new page process unless the old one ended.
+void Recovery::operator()(const PageSession::Create& create) {
+    if (create.how != PageSession::BringUp::reload_page) {
+        webkit_web_view_terminate_web_process(view); // reported as ended by the program: not a failure
+    }
+    webkit_web_view_reload(view);
+    if (create.how != PageSession::BringUp::reload_page) {
+        carry_out(session.created());
+    }
+}
+
+void Recovery::operator()(const PageSession::StartWatchdog& start) {
+    stop_watchdog();
+    watchdog = g_timeout_add_seconds(static_cast<guint>(start.after.count()), +[](gpointer recovery_pointer) {
+        auto& recovery = *static_cast<Recovery*>(recovery_pointer);
+        recovery.watchdog = 0;
+        recovery.carry_out(recovery.session.watchdog_expired());
+        return G_SOURCE_REMOVE;
+    }, this);
+}
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
@@ -28,27 +78,33 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
     return "was ended by the program";
 }
 
-void page_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer recovery_pointer) {
+void page_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer recovery_pointer) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-        return;
+        return; // our own restart
     }
+    g_warning("the page's process %s", reason_text(reason));
     auto& recovery = *static_cast<Recovery*>(recovery_pointer);
-    if (!recovery.restarts.allow()) {
-        g_warning("the page's process %s again; not restarted after %zu restarts within a minute", reason_text(reason),
-                  RestartLimit::restarts_per_window);
-        recovery.notice->show_problem(notice_texts::restarts_stopped);
-        return;
-    }
-    g_warning("the page's process %s; the page is loaded again", reason_text(reason));
-    webkit_web_view_reload(view);
-    recovery.notice->show_problem(notice_texts::editor_restarted);
+    recovery.carry_out(recovery.session.engine_failed(PageSession::Failure::page_gone, std::chrono::steady_clock::now()));
+}
+
+// WebKit calls the page unresponsive after a few seconds without an answer, also when the
+// machine is merely busy: the player decides.
+void responsiveness_changed(WebKitWebView* view, GParamSpec*, gpointer recovery_pointer) {
+    auto& recovery = *static_cast<Recovery*>(recovery_pointer);
+    recovery.carry_out(webkit_web_view_get_is_web_process_responsive(view) ? recovery.session.responsive()
+                                                                          : recovery.session.unresponsive());
 }
 
 } // namespace
 
-void recover_crashed_pages(const WebViewParts& parts, Notice& notice) {
-    auto* recovery = keep_with(parts.view, "tarion2-page-recovery", std::make_unique<Recovery>(Recovery{&notice, RestartLimit()}));
+void recover_pages(const WebViewParts& parts, Notice& notice) {
+    auto* recovery = keep_with(parts.view, "tarion2-page-recovery", std::make_unique<Recovery>(parts.view, &notice));
+    notice.on_chosen([recovery](PageSession::Notice shown, PageSession::Button button) {
+        recovery->carry_out(recovery->session.chosen(shown, button));
+    });
+    recovery->carry_out(recovery->session.created());
     g_signal_connect(parts.view, "web-process-terminated", G_CALLBACK(page_process_ended), recovery);
+    g_signal_connect(parts.view, "notify::is-web-process-responsive", G_CALLBACK(responsiveness_changed), recovery);
 }
 
 } // namespace tarion2::platform::gtk::webkit

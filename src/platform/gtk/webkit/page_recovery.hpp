@@ -5,10 +5,10 @@
 
 namespace tarion2::platform::gtk::webkit {
 
-// When the page's process crashes or runs out of memory, the page is loaded again from the
-// store and the notice says that the editor was restarted and unsaved changes were lost. A
-// page that keeps crashing is restarted at most `RestartLimit::restarts_per_window` times a minute; then
-// the notice says so and the window stays as it is.
-void recover_crashed_pages(const WebViewParts& parts, Notice& notice);
+// Feeds the core's page session what WebKit tells of the page's process (it ended, it stopped
+// answering, it answers again) and what the player chose in its notices, and carries out what
+// the session answers: the page loaded again or given a new process, notices shown and hidden.
+// The web view exists already, so the session starts with a page.
+void recover_pages(const WebViewParts& parts, Notice& notice);
 
 } // namespace tarion2::platform::gtk::webkit

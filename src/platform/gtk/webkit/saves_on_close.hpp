@@ -2,41 +2,32 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <functional>
-#include <map>
 
 namespace tarion2::platform::gtk::webkit {
 
-// Closing the window while a save is being written hides the window and lets the save finish
-// before the window goes (and with it the process). A save that fails meanwhile, or is still
-// running after `bound_seconds`, brings the window back: the page still holds the edits, so
-// the player sees why and can save again; closing it then ends the program.
-class SavesOnClose {
+// The window as the save-and-close policy sees it: close requests (the close box, the page's
+// window.close(), a signal) go to `close_requested` instead of closing it, and it is hidden,
+// shown again or closed, and its close timer started and stopped, as the policy says.
+class WindowWhileSaving {
 public:
-    static constexpr guint bound_seconds = 60;
+    WindowWhileSaving(GtkWindow* window, std::function<void()> close_requested);
+    ~WindowWhileSaving();
+    WindowWhileSaving(const WindowWhileSaving&) = delete;
+    WindowWhileSaving& operator=(const WindowWhileSaving&) = delete;
 
-    explicit SavesOnClose(GtkWindow* window);
-    ~SavesOnClose();
-    SavesOnClose(const SavesOnClose&) = delete;
-    SavesOnClose& operator=(const SavesOnClose&) = delete;
-
-    // A save starts; `abandon` is called if it is still running when the bound is reached,
-    // and reports it failed.
-    unsigned begin(std::function<void()> abandon);
-    void end(unsigned save, bool saved);
+    void hide();
+    void show();
+    void close();
+    void start_timer(std::chrono::seconds after, std::function<void()> expired);
+    void stop_timer();
 
 private:
-    bool close_requested();
-    void abandon_running();
-    void reopen();
-    void close_now();
-    void stop_bound_timer();
-
     GtkWindow* window_;
-    std::map<unsigned, std::function<void()>> running_;
-    unsigned next_ = 1;
-    bool closing_ = false;
-    guint bound_timer_ = 0;
+    std::function<void()> close_requested_;
+    std::function<void()> expired_;
+    guint timer_ = 0;
 };
 
 } // namespace tarion2::platform::gtk::webkit
