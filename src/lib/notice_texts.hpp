@@ -44,4 +44,23 @@ inline constexpr const char* keep_waiting = "기다리기";
 inline constexpr const char* restart = "다시 시작";
 inline constexpr const char* open_folder = "폴더 열기";
 
+// The dialog of the Windows program when its web view cannot be created, in both languages:
+// it is shown before the window goes, so it must reach a player of either.
+namespace web_view_failed {
+
+struct Text {
+    const char* korean;
+    const char* english;
+};
+
+inline constexpr Text failed{"편집기가 웹 보기를 시작하지 못했습니다.", "The editor could not start its web view."};
+// Another copy of the program holds the engine's data with other options.
+inline constexpr Text close_every_window{"열려 있는 tarion2 창을 모두 닫은 뒤 다시 실행해 주세요.",
+                                         "Close every tarion2 window, then start it again."};
+inline constexpr Text start_again{"프로그램을 다시 실행해 주세요. 계속 이러면 WebView2 런타임을 다시 설치해 주세요.",
+                                  "Start it again. If this keeps happening, reinstall the WebView2 Runtime."};
+inline constexpr Text error_code{"오류 코드", "Error code"};
+
+} // namespace web_view_failed
+
 } // namespace tarion2::notice_texts

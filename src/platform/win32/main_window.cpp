@@ -15,6 +15,10 @@ namespace tarion2::platform::win32 {
 
 namespace {
 
+// The client area's colour where no page covers it: Windows' own window colour in the light
+// theme, and the dark background of its dark apps in the dark one.
+constexpr COLORREF dark_background = RGB(0x20, 0x20, 0x20);
+
 MainWindow* window_of(HWND handle) {
     return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
 }
@@ -43,6 +47,14 @@ LRESULT CALLBACK window_procedure(HWND handle, UINT message, WPARAM wparam, LPAR
     case WM_ENTERSIZEMOVE:
         if (web_view != nullptr) {
             web_view->take_focus();
+        }
+        break;
+    case WM_ERASEBKGND:
+        if (window != nullptr && window->background) {
+            RECT client{};
+            GetClientRect(handle, &client);
+            FillRect(reinterpret_cast<HDC>(wparam), &client, window->background.get());
+            return 1;
         }
         break;
     case WM_DPICHANGED: {
@@ -134,6 +146,9 @@ Expected<ColorScheme> open_main_window(const WindowConfig& config, MainWindow& w
     }
     fit_to_work_area(window.handle);
     const ColorScheme scheme = follow_app_theme(window.handle);
+    if (scheme == ColorScheme::dark) {
+        window.background.reset(CreateSolidBrush(dark_background)); // the class's is the light one
+    }
     ShowWindow(window.handle, SW_SHOW);
     UpdateWindow(window.handle);
     return scheme;

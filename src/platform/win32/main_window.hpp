@@ -15,6 +15,7 @@ namespace tarion2::platform::win32 {
 struct MainWindow {
     HWND handle = nullptr;
     UniqueIcon small_icon;
+    UniqueHandle<HBRUSH, DeleteObject> background; // where no page covers the window in the dark theme
     std::unique_ptr<WebViewHost> web_view; // forwarded the window's size, moves and focus
 };
 

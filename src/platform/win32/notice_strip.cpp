@@ -127,6 +127,33 @@ bool NoticeStrip::showing(const char* text) const {
     return !shown_.empty() && shown_ == text;
 }
 
+bool NoticeStrip::take_focus() {
+    if (shown_.empty() || IsWindowVisible(close_) == FALSE) {
+        return false;
+    }
+    SetFocus(close_);
+    return true;
+}
+
+NoticeKey NoticeStrip::key(const MSG& message) {
+    if (message.hwnd != close_ || close_ == nullptr || (message.message != WM_KEYDOWN && message.message != WM_CHAR)) {
+        return NoticeKey::not_its;
+    }
+    if (message.wParam == VK_TAB) {
+        if (message.message == WM_CHAR) {
+            return NoticeKey::taken;
+        }
+        return (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? NoticeKey::leave_backward : NoticeKey::leave_forward;
+    }
+    if (message.wParam == VK_RETURN) {
+        if (message.message == WM_KEYDOWN) {
+            SendMessageW(close_, BM_CLICK, 0, 0);
+        }
+        return NoticeKey::taken;
+    }
+    return NoticeKey::not_its;
+}
+
 int NoticeStrip::place(const RECT& client) {
     if (shown_.empty()) {
         return 0;

@@ -14,6 +14,10 @@ namespace tarion2::platform::win32 {
 // light or dark colours, that tells the player what became of the editor. The web view moves
 // down beneath it while it shows (the engine's own window would paint over a sibling laid on
 // top of it). It stays until the player closes it with its button, or another takes its place.
+// What a key in the message loop is to the strip: not its own, done, or Tab (forward) or
+// Shift+Tab (backward) leaving its button for the page.
+enum class NoticeKey { not_its, taken, leave_forward, leave_backward };
+
 class NoticeStrip {
 public:
     // `layout_changed` runs when the strip appears, changes its text or goes, so the owner
@@ -26,6 +30,12 @@ public:
     void show(const char* text); // UTF-8
     void hide();
     [[nodiscard]] bool showing(const char* text) const;
+
+    // Gives its button the keyboard focus; false while hidden.
+    bool take_focus();
+    // The dialog keys on its button, which no dialog manager handles in a plain window: Tab
+    // and Shift+Tab leave the strip, Return presses the button.
+    NoticeKey key(const MSG& message);
 
     // Places the strip along the top of `client` (the window's client rectangle) and returns
     // the height it takes there: 0 while hidden.

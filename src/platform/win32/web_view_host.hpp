@@ -18,6 +18,9 @@ public:
     virtual void fit_to_client() = 0; // after every resize that is not a minimise
     virtual void window_moved() = 0;  // the window moved
     virtual void take_focus() = 0;    // the window got the focus, or a move or resize starts
+    // A message the loop is about to dispatch: true when it was a dialog key of the window's
+    // own controls (Tab, Shift+Tab, Return), taken here instead.
+    virtual bool dialog_key(const MSG& message) = 0;
 };
 
 // Starts bringing up the web view in `window`; the engine answers on the message loop.

@@ -29,7 +29,7 @@ private:
     HRESULT result_;
 };
 
-Status run_message_loop() {
+Status run_message_loop(const MainWindow& window) {
     MSG message;
     for (;;) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -38,6 +38,9 @@ Status run_message_loop() {
         }
         if (got == -1) {
             return Error{"the message loop failed: " + describe_error(GetLastError())};
+        }
+        if (window.web_view && window.web_view->dialog_key(message)) {
+            continue;
         }
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -62,7 +65,7 @@ public:
         if (!window.web_view) {
             DestroyWindow(window.handle); // the failure is recorded; with no window left the loop ends
         }
-        return run_message_loop();
+        return run_message_loop(window);
     }
 };
 

@@ -76,6 +76,7 @@ public:
     void fit_to_client() override { report("fit " + client_size(window_)); }
     void window_moved() override { report("moved"); }
     void take_focus() override { report("focus"); }
+    bool dialog_key(const MSG&) override { return false; }
 
 private:
     HWND window_;

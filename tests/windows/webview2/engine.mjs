@@ -84,10 +84,11 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
       engine.forgetCalls();
       return bed.launch(exe, { env: { ...withDebugLog, ...env } });
     },
-    // What every run must show: no call on a method the stand-in has not got at that slot, and
-    // handlers that answer as COM objects must.
+    // What every run must show: no call on a method the stand-in has not got at that slot, none
+    // on a controller once closed, and handlers that answer as COM objects must.
     assertSoundCalls() {
       assert.deepEqual(engine.calls('unexpected'), [], 'a call on a wrong slot');
+      assert.deepEqual(engine.calls('refused: closed'), [], 'a call on a controller the program closed');
       for (const check of engine.calls('handler checked')) {
         assert.deepEqual(check, { ...check, answersOwnInterface: true, answersIUnknown: true, refusesOthers: true });
       }

@@ -2,11 +2,11 @@
 // missing-engine dialog, its link, its dismissal and the end of the program.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startBed, program, registry } from '../wine.mjs';
+import { pixelShare } from '../screen.mjs';
 import { debugLog, installStandIn, noRuntime, withDebugLog } from './engine.mjs';
 
 const image = 'tarion2.exe';
@@ -20,16 +20,7 @@ const content =
 
 // Share of the dialog's pixels that are the error icon's red (Wine draws it as a red disc;
 // the warning icon is yellow, the information icon blue).
-function redShare(bed, rect) {
-  const rgb = execFileSync('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`,
-                                      '+repage', '-depth', '8', 'rgb:-'],
-                           { env: { ...process.env, DISPLAY: bed.display }, maxBuffer: 64 << 20 });
-  let red = 0;
-  for (let at = 0; at < rgb.length; at += 3) {
-    if (rgb[at] > 150 && rgb[at + 1] < 90 && rgb[at + 2] < 90) red++;
-  }
-  return red / (rgb.length / 3);
-}
+const redShare = (bed, rect) => pixelShare(bed, rect, ([red, green, blue]) => red > 150 && green < 90 && blue < 90);
 
 describe('without a usable WebView2 runtime', { timeout: 280000 }, () => {
   let bed;

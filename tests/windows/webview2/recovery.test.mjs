@@ -1,11 +1,12 @@
 // The real tarion2.exe when the engine fails: the stand-in runtime (stand-in/) plays each
 // kind of process failure as the engine's documentation describes it (a browser that exits
-// takes every object of its environment with it), creations that fail, and an engine that
-// never answers. The notice is read back from the window as the player sees it.
+// takes every object of its environment and its window in ours with it), creations that fail,
+// an engine that never answers and a runtime updated underneath. The notice and the dialogs
+// are read back from the windows as the player sees them.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { startBed, registry } from '../wine.mjs';
+import { pixelShare } from '../screen.mjs';
 import { debugLog, installStandIn, noRuntime } from './engine.mjs';
 
 const image = 'tarion2.exe';
@@ -16,7 +17,16 @@ const NOT_STARTED = '편집기를 띄우는 WebView2 런타임이 시작되지 �
 const CLOSE = '닫기';
 const crashDetails = '(crashed, exit code -1073741819)'; // the stand-in's crashes are access violations
 const args2 = '4dab9422-46fa-4c3e-a5d2-41d2071d3680'; // ICoreWebView2ProcessFailedEventArgs2
-const handlers = 6; // the events the program takes from each web view
+const handlers = 7; // the events the program takes from each web view and its controller
+const pageWindow = 'tarion2 stand-in page'; // the engine's window in ours, which shows the page
+// The dialog when the web view cannot be created: what failed, what to do, the error code.
+const startAgain = ['프로그램을 다시 실행해 주세요. 계속 이러면 WebView2 런타임을 다시 설치해 주세요.',
+                    'Start it again. If this keeps happening, reinstall the WebView2 Runtime.'];
+const closeEveryWindow = ['열려 있는 tarion2 창을 모두 닫은 뒤 다시 실행해 주세요.',
+                          'Close every tarion2 window, then start it again.'];
+const failedDialog = ([korean, english], code) =>
+  `편집기가 웹 보기를 시작하지 못했습니다.\n${korean}\n\nThe editor could not start its web view.\n${english}\n\n` +
+  `오류 코드 (Error code): ${code}`;
 
 describe('when the engine fails', { timeout: 580000 }, () => {
   let bed;
@@ -56,6 +66,12 @@ describe('when the engine fails', { timeout: 580000 }, () => {
   const eFail = '0x80004005';
 
   const lastBounds = () => engine.calls('Controller.put_Bounds').at(-1).bounds;
+
+  // The keyboard focus in the page, where the program puts it once the web view is there.
+  const focusPage = (app) => engine.waitFor('page focused', { app });
+
+  // Share of the screen's pixels in `rect` that are `rgb`.
+  const share = (rect, rgb) => pixelShare(bed, rect, (pixel) => pixel.every((value, channel) => value === rgb[channel]));
   const shows = async () => (await engine.send('page')).find(({ call }) => call === 'page' || call === 'no web view');
 
   const assertSoundCalls = () => engine.assertSoundCalls();
@@ -106,6 +122,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       const app = start();
       try {
         await ready(app);
+        await focusPage(app); // closing it hands the focus back to the window
         await engine.send('process-failed', 'unresponsive');
         const created = await engine.waitForCalls('controller ready', 2, { app });
         assert.deepEqual(created.map(({ browser }) => browser), [1, 1], 'the same browser');
@@ -130,15 +147,15 @@ describe('when the engine fails', { timeout: 580000 }, () => {
     const app = start();
     try {
       const window = await ready(app);
+      await focusPage(app); // its window's end hands the focus back to ours
       await engine.send('process-failed', 'browser');
       const created = await engine.waitForCalls('controller ready', 2, { app });
       assert.deepEqual(created.map(({ browser }) => browser), [1, 2], 'a new browser');
       assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 2);
       assert.deepEqual(engine.calls('Environment.CreateCoreWebView2Controller').map(({ parentTitle }) => parentTitle),
                        ['tarion2', 'tarion2'], 'in the same window');
-      // The dead controller was closed (which it refused) and let go of; nothing else of the
-      // dead browser was called.
-      assert.deepEqual(engine.calls('refused: its browser has exited').map(({ interface: called }) => called), ['Controller']);
+      // The dead controller was let go of; nothing of the dead browser was called.
+      assert.deepEqual(engine.calls('refused: its browser has exited'), []);
       assert.deepEqual(engine.calls('handler dropped').map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
       assert.deepEqual((await shows()).shows, startPage);
       assert.equal((await notice()).text, RESTARTED);
@@ -225,30 +242,126 @@ describe('when the engine fails', { timeout: 580000 }, () => {
     }
   });
 
-  for (const [scheme, appsUseLightTheme, background] of [['light', 1, [0xfd, 0xe7, 0xe9]], ['dark', 0, [0x44, 0x27, 0x26]]]) {
-    it(`shows the notice in the ${scheme} window's colours`, async () => {
+  // The notice's background, and the window's where no page covers it (Wine's light window
+  // colour is white).
+  for (const [scheme, appsUseLightTheme, strip, empty] of [['light', 1, [0xfd, 0xe7, 0xe9], [0xff, 0xff, 0xff]],
+                                                           ['dark', 0, [0x44, 0x27, 0x26], [0x20, 0x20, 0x20]]]) {
+    it(`shows the notice, and the window without a page, in the ${scheme} theme's colours`, async () => {
       await bed.setRegistry([registry.appsUseLightTheme(appsUseLightTheme)]);
       const app = start();
       try {
         await ready(app);
         await engine.send('process-failed', 'render');
         await engine.waitForCalls('WebView.Navigate', 2, { app });
-        const { rect } = await notice();
-        const rgb = execFileSync('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`,
-                                            '+repage', '-depth', '8', 'rgb:-'],
-                                 { env: { ...process.env, DISPLAY: bed.display }, maxBuffer: 64 << 20 });
-        let matching = 0;
-        for (let at = 0; at < rgb.length; at += 3) {
-          if (background.every((value, channel) => rgb[at + channel] === value)) matching++;
+        const { rect, window } = await notice();
+        const background = share(rect, strip);
+        assert.ok(background > 0.5, `${background} of the notice's pixels are the ${scheme} background`);
+
+        // Restarts stopped and the notice closed: nothing of the page is left in the window.
+        for (let restart = 2; restart <= 3; restart++) {
+          await engine.send('process-failed', 'browser');
+          await engine.waitForCalls('controller ready', restart, { app });
         }
-        assert.ok(matching / (rgb.length / 3) > 0.5, `${matching} of ${rgb.length / 3} pixels are the ${scheme} background`);
-        await closeAndCheck(app);
+        await engine.send('process-failed', 'browser');
+        await logged(app, 'not restarted:');
+        await engine.waitForCalls('handler dropped', handlers * 3, { app });
+        await bed.probe('click', window.handle, CLOSE);
+        assert.equal(await notice(), null);
+        const { rect: frame } = await bed.waitForWindow(image, 'tarion2');
+        const middle = { x: frame.x + frame.width / 2 - 100, y: frame.y + frame.height / 2 - 100, width: 200, height: 200 };
+        const windowBackground = share(middle, empty);
+        assert.ok(windowBackground > 0.95, `${windowBackground} of the empty window's pixels are the ${scheme} background`);
+        await bed.probe('close', window.handle);
+        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+        assertSoundCalls();
       } finally {
         await app.stop();
         await bed.setRegistry([registry.appsUseLightTheme(1)]);
       }
     });
   }
+
+  for (const failure of ['render', 'unresponsive']) {
+    it(`a failure (${failure}) while the window is minimised: the notice and the page are laid out once it is restored`, async () => {
+      const app = start();
+      try {
+        const window = await ready(app);
+        await bed.probe('show', window.handle, 'minimize');
+        const laidOut = engine.calls('Controller.put_Bounds').length;
+        await engine.send('process-failed', failure);
+        await logged(app, 'restarting the editor: ');
+        await engine.waitForCalls('WebView.Navigate', 2, { app });
+        assert.equal(engine.calls('Controller.put_Bounds').length, laidOut, 'no bounds for the empty client area');
+        assert.equal(await notice(), null, 'no notice in the empty client area');
+
+        await bed.probe('show', window.handle, 'restore');
+        await engine.waitForCalls('Controller.put_Bounds', laidOut + 1, { app });
+        const shown = await notice();
+        assert.deepEqual({ text: shown.text, width: shown.rect.width }, { text: RESTARTED, width: 800 });
+        assert.deepEqual(lastBounds(), [0, shown.rect.height, 800, 600]);
+        await closeAndCheck(app);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+
+  it('Tab and Shift+Tab go from the page to the notice\'s button and back; Return presses it', async () => {
+    const app = start();
+    try {
+      const window = await ready(app);
+      await focusPage(app);
+      // Each key, and what the page and the program made of it.
+      const press = async (key, answer) => {
+        const before = engine.calls(answer).length;
+        await bed.probe('keys', window.handle, key);
+        return (await engine.waitForCalls(answer, before + 1, { app }))[before];
+      };
+      const left = ({ reason, handled, focus }) => ({ reason, handled, focus });
+
+      // Without a notice the engine keeps the focus in the page.
+      assert.deepEqual(left(await press('Tab', 'MoveFocusRequested raised')), { reason: 1, handled: false, focus: pageWindow });
+
+      await engine.send('process-failed', 'render');
+      await engine.waitForCalls('WebView.Navigate', 2, { app });
+      assert.deepEqual(left(await press('Tab', 'MoveFocusRequested raised')), { reason: 1, handled: true, focus: 'Button' });
+      assert.equal((await press('Tab', 'Controller.MoveFocus')).reason, 1, 'on into the page, forward');
+      assert.deepEqual(left(await press('shift+Tab', 'MoveFocusRequested raised')), { reason: 2, handled: true, focus: 'Button' });
+      assert.equal((await press('shift+Tab', 'Controller.MoveFocus')).reason, 2, 'on into the page, backward');
+      await press('shift+Tab', 'MoveFocusRequested raised');
+      assert.equal((await press('Return', 'Controller.MoveFocus')).reason, 0, 'the focus back in the page');
+      assert.equal(await notice(), null, 'closed by Return on its button');
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('after the runtime is updated underneath, the new environment comes from the runtime registered now', async () => {
+    const updated = installStandIn(bed, { version: '121.0.2277.83' });
+    const app = start();
+    try {
+      const window = await ready(app);
+      await bed.setRegistry([updated.registration()]);
+      await engine.send('process-failed', 'browser');
+      await updated.waitFor('controller ready', { app });
+      assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1, 'the old runtime is not asked again');
+      assert.equal(updated.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1);
+      assert.deepEqual(updated.calls('Environment.CreateCoreWebView2Controller').map(({ parentTitle }) => parentTitle), ['tarion2']);
+      assert.deepEqual(engine.calls('handler dropped').map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
+      const engines = debugLog(app).filter((line) => line.startsWith('the engine: '));
+      assert.deepEqual(engines, [engine, updated].map(({ folder }) => `the engine: ${folder}\\EBWebView\\x64\\EmbeddedBrowserWebView.dll`));
+      await bed.probe('close', window.handle);
+      assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+      for (const runtime of [engine, updated]) {
+        assert.deepEqual(runtime.calls('process detach').map(({ live }) => live), [{}]);
+        runtime.assertSoundCalls();
+      }
+    } finally {
+      await app.stop();
+      await bed.setRegistry([engine.registration()]);
+    }
+  });
 
   describe('creating the web view', () => {
     it('when the controller cannot be created once, starts again from a new environment', async () => {
@@ -267,11 +380,25 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       }
     });
 
+    // The dialog, owned by the window it stands for; Return closes both, and the program ends.
+    async function dialogThenEnd(app, content) {
+      const window = await bed.waitForWindow(image, 'tarion2');
+      const dialog = await bed.waitForWindow(image, 'Error');
+      assert.equal(dialog.owner, window.handle);
+      assert.deepEqual(dialog.children.filter((child) => child.visible).map(({ className, text }) => ({ className, text })), [
+        { className: 'Static', text: '' }, // the error icon
+        { className: 'SysLink', text: content },
+        { className: 'Button', text: 'OK' },
+      ]);
+      await bed.probe('keys', dialog.handle, 'Return');
+      assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
+    }
+
     for (const [step, reason] of [['environment', 'the engine did not start'], ['controller', 'the engine did not create the web view']]) {
-      it(`when the ${step} cannot be created three times, discards the window, logs why, and ends with 0`, async () => {
+      it(`when the ${step} cannot be created three times, says so in a dialog, logs why, and ends with 0`, async () => {
         const app = start({ TARION2_STAND_IN_FAILS: step });
         try {
-          assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
+          await dialogThenEnd(app, failedDialog(startAgain, '0x80004005'));
           assert.equal(engine.calls(`${step} failed`).length, 3);
           assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 3, 'each from a new environment');
           for (const attempt of [1, 2, 3]) {
@@ -285,10 +412,10 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       });
     }
 
-    it('when another instance holds the data folder with other options (ERROR_INVALID_STATE), does not try again', async () => {
+    it('when another instance holds the data folder with other options (ERROR_INVALID_STATE), does not try again and says to close every window', async () => {
       const app = start({ TARION2_STAND_IN_FAILS: 'controller:invalid-state' });
       try {
-        assert.deepEqual(await app.exitWithin(30000), { code: 0, signal: null });
+        await dialogThenEnd(app, failedDialog(closeEveryWindow, '0x8007139F'));
         assert.deepEqual(engine.calls('controller failed').map(({ error }) => error >>> 0), [0x8007139f]);
         assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1);
         assert.ok(loggedFailure(app, 'the web view failed: the engine did not create the web view', '0x8007139F'),

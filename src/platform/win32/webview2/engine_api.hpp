@@ -21,7 +21,11 @@ enum PreferredColorScheme : int {
     preferred_color_scheme_dark = 2,
 };
 
-enum MoveFocusReason : int { move_focus_reason_programmatic = 0 };
+enum MoveFocusReason : int {
+    move_focus_reason_programmatic = 0,
+    move_focus_reason_next = 1,
+    move_focus_reason_previous = 2,
+};
 
 // Which of the engine's processes failed, and how. The browser's is 0: a kind that could not
 // be read must never be taken for it.
@@ -84,6 +88,15 @@ struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
+struct ICoreWebView2MoveFocusRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(MoveFocusReason* reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+struct ICoreWebView2MoveFocusRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender, ICoreWebView2MoveFocusRequestedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2Environment : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
@@ -102,7 +115,8 @@ struct ICoreWebView2Controller : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double factor) = 0;
     virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_GotFocus(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) = 0;
@@ -359,4 +373,6 @@ TARION2_ENGINE_IID(ICoreWebView2ContainsFullScreenElementChangedEventHandler, 0x
 TARION2_ENGINE_IID(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
 TARION2_ENGINE_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca)
 TARION2_ENGINE_IID(ICoreWebView2ProcessFailedEventArgs2, 0x4dab9422, 0x46fa, 0x4c3e, 0xa5, 0xd2, 0x41, 0xd2, 0x07, 0x1d, 0x36, 0x80)
+TARION2_ENGINE_IID(ICoreWebView2MoveFocusRequestedEventHandler, 0x69035451, 0x6dc7, 0x4cb8, 0x9b, 0xce, 0xb2, 0xbd, 0x70, 0xad, 0x28, 0x9f)
+TARION2_ENGINE_IID(ICoreWebView2MoveFocusRequestedEventArgs, 0x2d6aa13b, 0x3839, 0x4a15, 0x92, 0xfc, 0xd8, 0x8b, 0x3c, 0x0d, 0x9c, 0x9d)
 #undef TARION2_ENGINE_IID

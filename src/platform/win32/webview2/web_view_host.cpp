@@ -14,7 +14,7 @@
 #include "engine_loader.hpp"
 #include "full_screen.hpp"
 #include "local_origin.hpp"
-#include "missing_engine_dialog.hpp"
+#include "error_dialog.hpp"
 #include "notice_texts.hpp"
 #include "page_settings.hpp"
 #include "process_failure.hpp"
@@ -88,11 +88,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
 public:
-    Session(HWND window, ColorScheme scheme, std::wstring start_url, std::filesystem::path library,
-            std::filesystem::path data_folder)
-        : window_(window), scheme_(scheme), start_url_(std::move(start_url)), library_(std::move(library)),
-          data_folder_(std::move(data_folder)), notice_(window, scheme, [this] { fit_to_client(); }),
-          full_screen_(window) {}
+    Session(HWND window, ColorScheme scheme, std::wstring start_url, std::filesystem::path data_folder)
+        : window_(window), scheme_(scheme), start_url_(std::move(start_url)), data_folder_(std::move(data_folder)),
+          notice_(window, scheme, [this] { fit_to_client(); }), full_screen_(window) {}
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -101,25 +99,38 @@ public:
 
     void start() { bring_up(Recovery::new_environment); }
 
+    // While the window is minimised its client area is empty: the notice and the web view are
+    // laid out when it is restored (its WM_SIZE calls this again).
     void fit_to_client() {
         RECT client{};
-        if (GetClientRect(window_, &client) == FALSE) {
+        if (IsIconic(window_) != FALSE || GetClientRect(window_, &client) == FALSE) {
             return;
         }
-        client.top += notice_.place(client);
-        if (controller_) {
-            controller_->put_Bounds(client);
+        client.top = std::min(client.bottom, client.top + notice_.place(client));
+        if (auto* controller = live_controller()) {
+            controller->put_Bounds(client);
         }
     }
     void window_moved() const {
-        if (controller_) {
-            controller_->NotifyParentWindowPositionChanged();
+        if (auto* controller = live_controller()) {
+            controller->NotifyParentWindowPositionChanged();
         }
     }
     void take_focus() const {
-        if (controller_) {
-            controller_->MoveFocus(move_focus_reason_programmatic);
+        if (auto* controller = live_controller()) {
+            controller->MoveFocus(move_focus_reason_programmatic);
         }
+    }
+
+    // Tab and Shift+Tab on the notice's button go on into the page; Return presses the button.
+    bool dialog_key(const MSG& message) {
+        const NoticeKey key = notice_.key(message);
+        if (key == NoticeKey::leave_forward || key == NoticeKey::leave_backward) {
+            if (auto* controller = live_controller()) {
+                controller->MoveFocus(key == NoticeKey::leave_forward ? move_focus_reason_next : move_focus_reason_previous);
+            }
+        }
+        return key != NoticeKey::not_its;
     }
 
 private:
@@ -141,8 +152,15 @@ private:
         guarded([this] { environment_ ? ask_for_web_view() : ask_for_environment(); }, &Session::creation_failed);
     }
 
+    // The runtime is looked for again each time: after an update under the running program,
+    // the version found before may be gone.
     void ask_for_environment() {
-        create_environment(library_, data_folder_,
+        const auto library = find_engine_library();
+        if (!library) {
+            throw EngineFailure("no usable WebView2 runtime is installed any more", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        }
+        debug_log("the engine: " + narrow(library->native()));
+        create_environment(*library, data_folder_,
                            make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                                current(&Session::environment_created, &Session::creation_failed))
                                .get());
@@ -170,6 +188,11 @@ private:
         apply_page_settings(*web_view_, scheme_);
 
         EventRegistrationToken token{};
+        check(controller_->add_MoveFocusRequested(make_handler<ICoreWebView2MoveFocusRequestedEventHandler>(
+                                                      current(&Session::move_focus_requested, &Session::fail))
+                                                      .get(),
+                                                  &token),
+              "cannot follow the keyboard focus");
         check(web_view_->add_WebResourceRequested(
                   make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
                       current(&Session::resource_requested, &Session::fail))
@@ -216,8 +239,9 @@ private:
     }
 
     // One try failed: the next starts from a new environment, as the engine's documentation
-    // asks; after the last, or when another instance holds the data folder, the window is
-    // discarded, or, once it has had a page, left with the notice that restarts stopped.
+    // asks. After the last, or when another instance holds the data folder, the player is told
+    // in a dialog and the window is discarded; once it has had a page, it is left with the
+    // notice that restarts stopped.
     void creation_failed(const std::string& reason, HRESULT result) {
         close_web_view();
         environment_.reset();
@@ -236,7 +260,14 @@ private:
             notice_.show(notice_texts::restarts_stopped);
             return;
         }
-        fail(reason, result);
+        debug_log("the web view failed: " + reason);
+        // On the message loop: the dialog must not run inside the engine's call.
+        tell_and_close_.start(0ms, [weak = weak_from_this(), result] {
+            if (const auto session = weak.lock()) {
+                show_web_view_failed_dialog(session->window_, result);
+                PostMessageW(session->window_, WM_CLOSE, 0, 0);
+            }
+        });
     }
 
     void engine_is_late() {
@@ -251,12 +282,20 @@ private:
         PostMessageW(window_, WM_CLOSE, 0, 0);
     }
 
+    // The controller is let go of before it is closed: closing destroys the engine's window,
+    // and the focus it hands back to ours (WM_SETFOCUS) must not reach a closing controller.
+    // One whose browser exited is closed already and is only let go of.
     void close_web_view() {
-        if (controller_) {
-            controller_->Close(); // after the browser's end the engine refuses; nothing is lost
-        }
         web_view_.reset();
-        controller_.reset();
+        const auto closing = std::exchange(controller_, ComPtr<ICoreWebView2Controller>());
+        if (closing && !std::exchange(browser_exited_, false)) {
+            closing->Close();
+        }
+    }
+
+    // The controller while its browser runs; nothing of a dead one is called.
+    [[nodiscard]] ICoreWebView2Controller* live_controller() const {
+        return browser_exited_ ? nullptr : controller_.get();
     }
 
     // ---- the engine's processes failing ----
@@ -274,6 +313,9 @@ private:
             return;
         }
         debug_log(describe(failure));
+        if (recovery == Recovery::new_environment) {
+            browser_exited_ = true; // from now on, until it is let go of
+        }
         pending_ = std::max(pending_, recovery); // a later, worse failure decides
         restart_soon_.start(0ms, [weak = weak_from_this()] {
             if (const auto session = weak.lock()) {
@@ -349,6 +391,16 @@ private:
 
     void close_requested(ICoreWebView2*, IUnknown*) { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
+    // Tab past the page's last element, or Shift+Tab before its first, goes to the notice's
+    // button while it shows; otherwise the engine keeps the focus in the page.
+    void move_focus_requested(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* request) {
+        MoveFocusReason reason = move_focus_reason_programmatic;
+        if (request != nullptr && SUCCEEDED(request->get_Reason(&reason)) && reason != move_focus_reason_programmatic &&
+            notice_.take_focus()) {
+            check(request->put_Handled(TRUE), "cannot take the focus from the page");
+        }
+    }
+
     void full_screen_changed(ICoreWebView2*, IUnknown*) {
         BOOL full_screen = FALSE;
         check(web_view_->get_ContainsFullScreenElement(&full_screen), "cannot tell whether the page is full screen");
@@ -358,7 +410,6 @@ private:
     HWND window_;
     ColorScheme scheme_;
     std::wstring start_url_;
-    std::filesystem::path library_;
     std::filesystem::path data_folder_;
     NoticeStrip notice_;
     FullScreen full_screen_;
@@ -367,6 +418,7 @@ private:
     int attempt_ = 0;
     bool had_web_view_ = false;
     OneShotTimer start_watch_;
+    OneShotTimer tell_and_close_;
 
     RestartLimit restarts_;
     Recovery pending_ = Recovery::none;
@@ -375,6 +427,7 @@ private:
 
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
+    bool browser_exited_ = false; // the controller's browser is gone, and every object of it
     ComPtr<ICoreWebView2> web_view_;
 };
 
@@ -385,6 +438,7 @@ public:
     void fit_to_client() override { session_->fit_to_client(); }
     void window_moved() override { session_->window_moved(); }
     void take_focus() override { session_->take_focus(); }
+    bool dialog_key(const MSG& message) override { return session_->dialog_key(message); }
 
 private:
     std::shared_ptr<Session> session_;
@@ -393,8 +447,7 @@ private:
 } // namespace
 
 std::unique_ptr<WebViewHost> host_web_view(HWND window, const WindowConfig& config, ColorScheme scheme) {
-    auto library = find_engine_library();
-    if (!library) {
+    if (!find_engine_library()) {
         debug_log("no usable WebView2 runtime is installed for this user");
         show_missing_engine_dialog();
         return nullptr;
@@ -405,7 +458,7 @@ std::unique_ptr<WebViewHost> host_web_view(HWND window, const WindowConfig& conf
         return nullptr;
     }
     auto session = std::make_shared<Session>(window, scheme, widen(local_origin) + widen(config.start_page),
-                                             std::move(*library), std::move(data_folder).value());
+                                             std::move(data_folder).value());
     session->start();
     return std::make_unique<EngineWebView>(std::move(session));
 }

@@ -264,6 +264,7 @@ void process_failed(const std::wstring& name) {
         failure.kind = std::stoi(name);
     }
     WebView* view = current_web_view();
+    const int browser = running_browser();
     if (failure.kind == 0) {
         end_browser();
     } else if (failure.kind == 1) {
@@ -274,6 +275,9 @@ void process_failed(const std::wstring& name) {
     const bool raised = raise(view, "ProcessFailed", args);
     Entry("ProcessFailed raised").text("failure", name.c_str()).flag("raised", raised);
     release(args);
+    if (failure.kind == 0) {
+        end_page_windows_of(browser); // after the report: what the host does then is what counts
+    }
 }
 
 // ---- the window ----

@@ -2,9 +2,11 @@
 // slot numbers of the published interface tables.
 #include "engine.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace stand_in {
 
@@ -210,6 +212,96 @@ const Kind web_view_kind{
      L"f75f09a8-667e-4983-88d6-c8773f315e84"},
 };
 
+// ---- the page's window ----
+//
+// The engine shows the page in a child window of the host's, which belongs to the browser
+// process: it goes when the controller is closed, and when its browser exits. It takes the
+// keyboard focus on MoveFocus; Tab, or Shift+Tab, in it runs out of the page (a page with
+// nothing to focus), which the engine reports as MoveFocusRequested; when the host does not
+// handle it, the focus stays in the page.
+
+constexpr const wchar_t* page_window_class = L"tarion2 stand-in page";
+std::map<HWND, int> page_windows; // with their browser
+
+const wchar_t* move_focus_requested_iid = L"69035451-6dc7-4cb8-9bce-b2bd70ad289f";
+constexpr int move_focus_next = 1;
+constexpr int move_focus_previous = 2;
+
+struct MoveFocusArgs : Object {
+    int reason;
+    BOOL handled;
+};
+
+HRESULT STDMETHODCALLTYPE move_focus_get_reason(Interface* self, int* reason) {
+    *reason = self_as<MoveFocusArgs>(self)->reason;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE move_focus_get_handled(Interface* self, BOOL* handled) {
+    *handled = self_as<MoveFocusArgs>(self)->handled;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE move_focus_put_handled(Interface* self, BOOL handled) {
+    self_as<MoveFocusArgs>(self)->handled = handled;
+    return S_OK;
+}
+
+const auto move_focus_args_methods = methods<6>(
+    {{3, slot(&move_focus_get_reason)}, {4, slot(&move_focus_get_handled)}, {5, slot(&move_focus_put_handled)}});
+const Kind move_focus_args_kind{"MoveFocusRequestedEventArgs", move_focus_args_methods.data(),
+                                {L"2d6aa13b-3839-4a15-92fc-d88b3c0d9c9d"}};
+
+std::string class_of(HWND window) {
+    std::array<wchar_t, 128> name{};
+    GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+    return window != nullptr ? utf8(name.data()) : "none";
+}
+
+LRESULT CALLBACK on_page_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KEYDOWN && wparam == VK_TAB) {
+        const int reason = (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? move_focus_previous : move_focus_next;
+        auto* args = make<MoveFocusArgs>(move_focus_args_kind, reason, FALSE);
+        const bool raised = raise("MoveFocusRequested", args);
+        Entry("MoveFocusRequested raised")
+            .number("reason", reason)
+            .flag("raised", raised)
+            .flag("handled", args->handled != FALSE)
+            .text("focus", class_of(GetFocus()));
+        release(args);
+        return 0;
+    }
+    if (message == WM_SETFOCUS) {
+        Entry("page focused");
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND make_page_window(HWND parent) {
+    static const bool registered = [] {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = on_page_message;
+        window_class.hInstance = library_instance();
+        window_class.lpszClassName = page_window_class;
+        return RegisterClassW(&window_class) != 0;
+    }();
+    const HWND page = registered ? CreateWindowExW(0, page_window_class, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                                                   nullptr, library_instance(), nullptr)
+                                 : nullptr;
+    page_windows[page] = running_browser();
+    return page;
+}
+
+// As the system does with a window that goes: hidden first, which hands the focus it had
+// back to the host's window, then destroyed.
+void destroy_page_window(HWND page) {
+    if (page_windows.erase(page) == 0) {
+        return;
+    }
+    ShowWindow(page, SW_HIDE);
+    DestroyWindow(page);
+}
+
 // ---- controller ----
 
 // The web view and, through it, the program's handlers go with the controller: when the
@@ -234,9 +326,32 @@ void drop_web_view(WebView*& view) {
 struct Controller : Object {
     HWND parent;
     WebView* view;
+    HWND page;
+    bool closed;
 
-    ~Controller() { drop_web_view(view); }
+    ~Controller() {
+        destroy_page_window(page);
+        drop_web_view(view);
+    }
 };
+
+// A method that refuses once the program closed its controller: nothing of it may be called.
+template <auto Method>
+struct WhileOpen;
+template <typename... Args, HRESULT(STDMETHODCALLTYPE* Method)(Interface*, Args...)>
+struct WhileOpen<Method> {
+    static HRESULT STDMETHODCALLTYPE call(Interface* self, Args... args) {
+        if (self_as<Controller>(self)->closed) {
+            Entry("refused: closed").text("interface", "Controller");
+            return E_UNEXPECTED;
+        }
+        return Method(self, args...);
+    }
+};
+template <auto Method>
+Slot while_open() {
+    return while_browser_lives<&WhileOpen<Method>::call>();
+}
 
 HRESULT STDMETHODCALLTYPE controller_put_is_visible(Interface*, BOOL visible) {
     Entry("Controller.put_IsVisible").number("value", visible);
@@ -246,12 +361,24 @@ HRESULT STDMETHODCALLTYPE controller_put_is_visible(Interface*, BOOL visible) {
 HRESULT STDMETHODCALLTYPE controller_put_bounds(Interface* self, RECT bounds) {
     RECT client{};
     GetClientRect(self_as<Controller>(self)->parent, &client);
+    MoveWindow(self_as<Controller>(self)->page, bounds.left, bounds.top, bounds.right - bounds.left,
+               bounds.bottom - bounds.top, TRUE);
     Entry("Controller.put_Bounds").json("bounds", rect_json(bounds)).json("parentClient", rect_json(client));
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE controller_move_focus(Interface*, int reason) {
+HRESULT STDMETHODCALLTYPE controller_move_focus(Interface* self, int reason) {
     Entry("Controller.MoveFocus").number("reason", reason);
+    SetFocus(self_as<Controller>(self)->page);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_add_move_focus_requested(Interface* self, Interface* handler, INT64* token) {
+    check_handler(handler, move_focus_requested_iid, "MoveFocusRequested");
+    add_ref(handler);
+    *token = next_token++;
+    self_as<Controller>(self)->view->handlers["MoveFocusRequested"].push_back({*token, handler});
+    Entry("Controller.add").text("event", "MoveFocusRequested").number("token", *token);
     return S_OK;
 }
 
@@ -262,7 +389,10 @@ HRESULT STDMETHODCALLTYPE controller_notify_parent_window_position_changed(Inter
 
 HRESULT STDMETHODCALLTYPE controller_close(Interface* self) {
     Entry("Controller.Close");
-    drop_web_view(self_as<Controller>(self)->view);
+    auto* controller = self_as<Controller>(self);
+    controller->closed = true;
+    destroy_page_window(std::exchange(controller->page, nullptr));
+    drop_web_view(controller->view);
     return S_OK;
 }
 
@@ -278,12 +408,13 @@ HRESULT STDMETHODCALLTYPE controller_get_core_web_view2(Interface* self, Interfa
 }
 
 const auto controller_methods = methods<26>({
-    {4, while_browser_lives<&controller_put_is_visible>()},
-    {6, while_browser_lives<&controller_put_bounds>()},
-    {12, while_browser_lives<&controller_move_focus>()},
-    {23, while_browser_lives<&controller_notify_parent_window_position_changed>()},
-    {24, while_browser_lives<&controller_close>()},
-    {25, while_browser_lives<&controller_get_core_web_view2>()},
+    {4, while_open<&controller_put_is_visible>()},
+    {6, while_open<&controller_put_bounds>()},
+    {12, while_open<&controller_move_focus>()},
+    {13, while_open<&controller_add_move_focus_requested>()},
+    {23, while_open<&controller_notify_parent_window_position_changed>()},
+    {24, while_open<&controller_close>()},
+    {25, while_open<&controller_get_core_web_view2>()},
 });
 const Kind controller_kind{"Controller", controller_methods.data(), {controller_iid}};
 
@@ -398,6 +529,15 @@ void end_browser() {
     web_view = nullptr; // its controller still holds it until the program lets go
 }
 
+void end_page_windows_of(int browser) {
+    for (auto at = page_windows.begin(); at != page_windows.end();) {
+        const auto [page, owner] = *at++;
+        if (owner == browser) {
+            destroy_page_window(page);
+        }
+    }
+}
+
 bool outlived_its_browser(const Object& object) {
     return object.browser != 0 && object.browser != browser_running;
 }
@@ -444,7 +584,7 @@ void finish_controller(Interface* handler, HWND parent) {
     }
     auto* view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
                                std::vector<std::pair<std::wstring, int>>{}, FALSE, parent, std::wstring());
-    auto* controller = make<Controller>(controller_kind, parent, view);
+    auto* controller = make<Controller>(controller_kind, parent, view, make_page_window(parent), false);
     web_view = view;
     Entry("controller ready").number("browser", controller->browser).number("result", call(handler, 3, S_OK, static_cast<Interface*>(controller)));
     release(handler);

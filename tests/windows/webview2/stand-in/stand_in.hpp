@@ -100,6 +100,7 @@ std::string live_objects(); // {"Kind": count, ...} of objects not yet freed
 int running_browser(); // 0 while none runs
 void start_browser();  // when an environment is asked for and none runs
 void end_browser();
+void end_page_windows_of(int browser); // the engine's windows in the host's go with its browser
 bool outlived_its_browser(const Object& object);
 
 // Makes `T` (derived from Object) with one reference, counted among the live objects.
