@@ -110,7 +110,7 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       assert.deepEqual(engine.calls('WebView.Navigate'), [{ call: 'WebView.Navigate', uri: `${origin}/index.html` }]);
       assert.ok(calls.indexOf('WebView.AddWebResourceRequestedFilter') < calls.indexOf('WebView.Navigate'));
       assert.deepEqual(calls.slice(calls.indexOf('WebView.Navigate') + 1, calls.indexOf('controller ready')),
-                       ['Controller.put_IsVisible', 'Controller.MoveFocus']);
+                       ['Controller.put_IsVisible', 'Controller.MoveFocus', 'page focused']);
       assert.deepEqual(engine.calls('Controller.put_IsVisible').map(({ value }) => value), [1]);
     });
 
@@ -195,10 +195,10 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       assert.equal(engine.calls('Controller.Close').length, 1);
       const dropped = engine.calls('handler dropped');
       assert.deepEqual(dropped.map(({ event }) => event).sort(), [
-        'ContainsFullScreenElementChanged', 'NavigationStarting', 'NewWindowRequested', 'ProcessFailed', 'WebResourceRequested',
-        'WindowCloseRequested',
+        'ContainsFullScreenElementChanged', 'MoveFocusRequested', 'NavigationStarting', 'NewWindowRequested', 'ProcessFailed',
+        'WebResourceRequested', 'WindowCloseRequested',
       ]);
-      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), [0, 0, 0, 0, 0, 0], 'the engine held the last reference');
+      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(7).fill(0), 'the engine held the last reference');
       assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
       assertSoundCalls();
     });
