@@ -13,10 +13,6 @@ inline constexpr const char* editor_restarted = "편집기가 멈춰서 다시 �
 inline constexpr const char* restarts_stopped_ask =
     "편집기가 1분 안에 계속 멈춰서 저절로 다시 시작하지 않았습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.";
 
-// The notice strip of the Windows backend says this until it offers the restart button too.
-inline constexpr const char* restarts_stopped =
-    "편집기가 계속 멈춰서 다시 시작하지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.";
-
 // The page's process does not answer; it may only be busy.
 inline constexpr const char* page_unresponsive =
     "페이지가 응답하지 않습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.";

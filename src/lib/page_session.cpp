@@ -47,6 +47,18 @@ PageSession::NoticeForm PageSession::form(Notice notice) {
     return {notice_texts::engine_did_not_start, close_only};
 }
 
+const char* PageSession::label(Button button) {
+    switch (button) {
+    case Button::keep_waiting:
+        return notice_texts::keep_waiting;
+    case Button::restart:
+        return notice_texts::restart;
+    case Button::close:
+        break;
+    }
+    return notice_texts::close_notice;
+}
+
 PageSession::Actions PageSession::start() {
     return state_ == State::idle ? bring_up(BringUp::new_engine) : Actions{};
 }
@@ -55,7 +67,7 @@ PageSession::Actions PageSession::bring_up(BringUp how) {
     Actions actions;
     unresponsive_ = false;
     hide(actions, Notice::unresponsive); // the question goes with the page it was about
-    actions.push_back(Log{what(how)});
+    actions.push_back(Log{had_page_ ? what(how) : "starting the editor: an engine and web view are created"});
     actions.push_back(Create{how});
     if (how == BringUp::reload_page) {
         state_ = State::running; // the web view stays; only its page comes again

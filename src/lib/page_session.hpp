@@ -38,6 +38,7 @@ public:
     // Every notice with its buttons. None whose buttons could leave the window without a page
     // or a way back: the notice that restarts stopped has only "restart".
     static NoticeForm form(Notice notice);
+    static const char* label(Button button); // notice_texts
 
     // The tries at creating a web view, each from a new engine.
     static constexpr int creation_attempts = 3;

@@ -2,19 +2,20 @@
 
 #include "debug_log.hpp"
 #include "dpi.hpp"
-#include "notice_texts.hpp"
 #include "system_error.hpp"
 #include "system_library.hpp"
 #include "wide_text.hpp"
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 
 namespace tarion2::platform::win32 {
 
 namespace {
 
 constexpr const wchar_t* strip_class = L"tarion2 notice";
-constexpr int close_button_id = 1;
+constexpr int first_button_id = 1; // then one more for each button
 
 // Logical pixels, scaled to the window's DPI.
 constexpr int padding = 8;
@@ -53,6 +54,12 @@ LOGFONTW message_font(unsigned dpi) {
     return metrics.lfMessageFont;
 }
 
+std::wstring text_of(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 bool register_strip_class(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
@@ -70,8 +77,8 @@ bool register_strip_class(HINSTANCE instance, WNDPROC procedure) {
 
 } // namespace
 
-NoticeStrip::NoticeStrip(HWND window, ColorScheme scheme, std::function<void()> layout_changed)
-    : window_(window), scheme_(scheme), layout_changed_(std::move(layout_changed)),
+NoticeStrip::NoticeStrip(HWND window, ColorScheme scheme, std::function<void()> layout_changed, Chosen chosen)
+    : window_(window), scheme_(scheme), layout_changed_(std::move(layout_changed)), chosen_(std::move(chosen)),
       background_(CreateSolidBrush(colours_of(scheme).background)) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!register_strip_class(instance, &NoticeStrip::procedure)) {
@@ -86,9 +93,11 @@ NoticeStrip::NoticeStrip(HWND window, ColorScheme scheme, std::function<void()> 
     }
     text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, strip_,
                             nullptr, instance, nullptr);
-    close_ = CreateWindowExW(0, L"BUTTON", widen(notice_texts::close_notice).c_str(),
-                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, strip_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(close_button_id)), instance, nullptr);
+    for (std::size_t index = 0; index < buttons_.size(); ++index) {
+        buttons_[index] = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, strip_,
+                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(first_button_id + index)),
+                                          instance, nullptr);
+    }
 }
 
 NoticeStrip::~NoticeStrip() {
@@ -98,23 +107,35 @@ NoticeStrip::~NoticeStrip() {
     }
 }
 
-void NoticeStrip::show(const char* text) {
-    if (strip_ == nullptr || shown_ == text) {
+void NoticeStrip::show(PageSession::Notice notice) {
+    if (strip_ == nullptr || shown_ == notice) {
         return;
     }
-    shown_ = text;
-    const std::wstring wide = widen(shown_);
+    const bool had_focus = shown_button(GetFocus()).has_value();
+    shown_ = notice;
+    form_ = PageSession::form(notice);
+    const std::wstring wide = widen(form_.text);
     SetWindowTextW(strip_, wide.c_str()); // what assistive tools and the tests read
     SetWindowTextW(text_, wide.c_str());
+    for (std::size_t index = 0; index < buttons_.size(); ++index) {
+        const bool used = index < form_.buttons.size();
+        if (used) {
+            SetWindowTextW(buttons_[index], widen(PageSession::label(form_.buttons[index])).c_str());
+        }
+        ShowWindow(buttons_[index], used ? SW_SHOW : SW_HIDE);
+    }
+    if (had_focus) {
+        SetFocus(buttons_[0]); // the focus stays in the strip, on a button it shows
+    }
     layout_changed_();
 }
 
 void NoticeStrip::hide() {
-    if (shown_.empty()) {
+    if (!shown_) {
         return;
     }
-    shown_.clear();
-    const bool had_focus = GetFocus() == close_;
+    const bool had_focus = shown_button(GetFocus()).has_value();
+    shown_.reset();
     ShowWindow(strip_, SW_HIDE);
     SetWindowTextW(strip_, L"");
     if (had_focus) {
@@ -123,31 +144,46 @@ void NoticeStrip::hide() {
     layout_changed_();
 }
 
-bool NoticeStrip::showing(const char* text) const {
-    return !shown_.empty() && shown_ == text;
+std::optional<std::size_t> NoticeStrip::shown_button(HWND handle) const {
+    if (!shown_ || handle == nullptr) {
+        return std::nullopt;
+    }
+    for (std::size_t index = 0; index < form_.buttons.size() && index < buttons_.size(); ++index) {
+        if (buttons_[index] == handle) {
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
-bool NoticeStrip::take_focus() {
-    if (shown_.empty() || IsWindowVisible(close_) == FALSE) {
+bool NoticeStrip::take_focus(bool forward) {
+    if (!shown_ || form_.buttons.empty() || IsWindowVisible(strip_) == FALSE) {
         return false;
     }
-    SetFocus(close_);
+    SetFocus(buttons_[forward ? 0 : std::min(form_.buttons.size(), buttons_.size()) - 1]);
     return true;
 }
 
 NoticeKey NoticeStrip::key(const MSG& message) {
-    if (message.hwnd != close_ || close_ == nullptr || (message.message != WM_KEYDOWN && message.message != WM_CHAR)) {
+    const auto index = shown_button(message.hwnd);
+    if (!index || (message.message != WM_KEYDOWN && message.message != WM_CHAR)) {
         return NoticeKey::not_its;
     }
     if (message.wParam == VK_TAB) {
         if (message.message == WM_CHAR) {
             return NoticeKey::taken;
         }
-        return (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? NoticeKey::leave_backward : NoticeKey::leave_forward;
+        const bool backward = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        const std::size_t count = std::min(form_.buttons.size(), buttons_.size());
+        if (backward ? *index == 0 : *index + 1 == count) {
+            return backward ? NoticeKey::leave_backward : NoticeKey::leave_forward;
+        }
+        SetFocus(buttons_[backward ? *index - 1 : *index + 1]);
+        return NoticeKey::taken;
     }
     if (message.wParam == VK_RETURN) {
         if (message.message == WM_KEYDOWN) {
-            SendMessageW(close_, BM_CLICK, 0, 0);
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
         }
         return NoticeKey::taken;
     }
@@ -155,7 +191,7 @@ NoticeKey NoticeStrip::key(const MSG& message) {
 }
 
 int NoticeStrip::place(const RECT& client) {
-    if (shown_.empty()) {
+    if (!shown_) {
         return 0;
     }
     const auto dpi = window_dpi(window_);
@@ -166,21 +202,34 @@ int NoticeStrip::place(const RECT& client) {
 
     const HDC context = GetDC(strip_);
     const HGDIOBJ previous = SelectObject(context, font_.get());
-    SIZE label{};
-    GetTextExtentPoint32W(context, widen(notice_texts::close_notice).c_str(),
-                          static_cast<int>(widen(notice_texts::close_notice).size()), &label);
-    const SIZE button{label.cx + 2 * scaled(button_padding_x), label.cy + 2 * scaled(button_padding_y)};
-    const int text_width = std::max(1, width - 3 * inset - static_cast<int>(button.cx));
+    // The buttons side by side at the right end, in the order the notice gives them.
+    const std::size_t count = std::min(form_.buttons.size(), buttons_.size());
+    std::array<SIZE, std::tuple_size_v<decltype(buttons_)>> sizes{};
+    int buttons_width = 0;
+    int buttons_height = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::wstring label = text_of(buttons_[index]);
+        SIZE extent{};
+        GetTextExtentPoint32W(context, label.c_str(), static_cast<int>(label.size()), &extent);
+        sizes[index] = {extent.cx + 2 * scaled(button_padding_x), extent.cy + 2 * scaled(button_padding_y)};
+        buttons_width += static_cast<int>(sizes[index].cx) + inset;
+        buttons_height = std::max<int>(buttons_height, sizes[index].cy);
+    }
+    const int text_width = std::max(1, width - 2 * inset - buttons_width);
     RECT text{0, 0, text_width, 0};
-    DrawTextW(context, widen(shown_).c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(context, widen(form_.text).c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(context, previous);
     ReleaseDC(strip_, context);
 
-    const int height = std::max<int>(text.bottom, button.cy) + 2 * inset;
+    const int height = std::max<int>(text.bottom, buttons_height) + 2 * inset;
     SetWindowPos(strip_, HWND_TOP, client.left, client.top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetWindowPos(text_, nullptr, inset, (height - text.bottom) / 2, text_width, text.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(close_, nullptr, width - inset - button.cx, (height - button.cy) / 2, button.cx, button.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    int left = width - buttons_width;
+    for (std::size_t index = 0; index < count; ++index) {
+        SetWindowPos(buttons_[index], nullptr, left, (height - sizes[index].cy) / 2, sizes[index].cx, sizes[index].cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        left += static_cast<int>(sizes[index].cx) + inset;
+    }
     return height;
 }
 
@@ -191,12 +240,13 @@ void NoticeStrip::use_font_for(unsigned dpi) {
     const LOGFONTW font = message_font(dpi);
     font_.reset(CreateFontIndirectW(&font));
     font_dpi_ = dpi;
-    for (const HWND control : {text_, close_}) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    for (const HWND button : buttons_) {
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
     }
 }
 
-void NoticeStrip::draw_close_button(const DRAWITEMSTRUCT& item) const {
+void NoticeStrip::draw_button(const DRAWITEMSTRUCT& item) const {
     const Colours& colours = colours_of(scheme_);
     const UniqueHandle<HBRUSH, DeleteObject> fill(
         CreateSolidBrush((item.itemState & ODS_SELECTED) != 0 ? colours.pressed : colours.background));
@@ -207,7 +257,7 @@ void NoticeStrip::draw_close_button(const DRAWITEMSTRUCT& item) const {
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, colours.text);
     const HGDIOBJ previous = SelectObject(item.hDC, font_.get());
-    DrawTextW(item.hDC, widen(notice_texts::close_notice).c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(item.hDC, text_of(item.hwndItem).c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(item.hDC, previous);
     if ((item.itemState & ODS_FOCUS) != 0) {
         InflateRect(&area, -2, -2);
@@ -237,15 +287,17 @@ LRESULT NoticeStrip::handle(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
         SetTextColor(reinterpret_cast<HDC>(wparam), colours.text);
         SetBkColor(reinterpret_cast<HDC>(wparam), colours.background);
         return reinterpret_cast<LRESULT>(background_.get());
-    case WM_DRAWITEM:
-        if (wparam == close_button_id) {
-            draw_close_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        if (shown_button(item.hwndItem)) {
+            draw_button(item);
             return TRUE;
         }
         break;
+    }
     case WM_COMMAND:
-        if (LOWORD(wparam) == close_button_id && HIWORD(wparam) == BN_CLICKED) {
-            hide();
+        if (const auto index = shown_button(reinterpret_cast<HWND>(lparam)); index && HIWORD(wparam) == BN_CLICKED) {
+            chosen_(*shown_, form_.buttons[*index]); // the session hides the notice, or changes it
             return 0;
         }
         break;

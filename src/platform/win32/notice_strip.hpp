@@ -1,40 +1,44 @@
 #pragma once
 
+#include "page_session.hpp"
 #include "unique_handle.hpp"
 #include "web_view_host.hpp"
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
-#include <string>
+#include <optional>
 
 namespace tarion2::platform::win32 {
 
 // The window's notice: a strip across the top of the window's client area, in the window's
 // light or dark colours, that tells the player what became of the editor. The web view moves
 // down beneath it while it shows (the engine's own window would paint over a sibling laid on
-// top of it). It stays until the player closes it with its button, or another takes its place.
+// top of it). It shows one of the page session's notices with the buttons the session gives
+// it, and stays until the session hides it or another takes its place.
 // What a key in the message loop is to the strip: not its own, done, or Tab (forward) or
-// Shift+Tab (backward) leaving its button for the page.
+// Shift+Tab (backward) leaving its buttons for the page.
 enum class NoticeKey { not_its, taken, leave_forward, leave_backward };
 
 class NoticeStrip {
 public:
+    using Chosen = std::function<void(PageSession::Notice, PageSession::Button)>;
     // `layout_changed` runs when the strip appears, changes its text or goes, so the owner
-    // can lay out the window again with place().
-    NoticeStrip(HWND window, ColorScheme scheme, std::function<void()> layout_changed);
+    // can lay out the window again with place(); `chosen` when the player presses a button.
+    NoticeStrip(HWND window, ColorScheme scheme, std::function<void()> layout_changed, Chosen chosen);
     ~NoticeStrip();
     NoticeStrip(const NoticeStrip&) = delete;
     NoticeStrip& operator=(const NoticeStrip&) = delete;
 
-    void show(const char* text); // UTF-8
+    void show(PageSession::Notice notice);
     void hide();
-    [[nodiscard]] bool showing(const char* text) const;
+    [[nodiscard]] bool showing(PageSession::Notice notice) const { return shown_ == notice; }
 
-    // Gives its button the keyboard focus; false while hidden.
-    bool take_focus();
-    // The dialog keys on its button, which no dialog manager handles in a plain window: Tab
-    // and Shift+Tab leave the strip, Return presses the button.
+    // Gives its first button (`forward`) or its last the keyboard focus; false while hidden.
+    bool take_focus(bool forward);
+    // The dialog keys on its buttons, which no dialog manager handles in a plain window: Tab
+    // and Shift+Tab move between them and leave the strip at either end, Return presses one.
     NoticeKey key(const MSG& message);
 
     // Places the strip along the top of `client` (the window's client rectangle) and returns
@@ -44,16 +48,21 @@ public:
 private:
     static LRESULT CALLBACK procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(HWND handle, UINT message, WPARAM wparam, LPARAM lparam);
-    void draw_close_button(const DRAWITEMSTRUCT& item) const;
+    void draw_button(const DRAWITEMSTRUCT& item) const;
     void use_font_for(unsigned dpi);
+    // The index of `handle` among the buttons the notice shows; none when it is not one.
+    [[nodiscard]] std::optional<std::size_t> shown_button(HWND handle) const;
 
     HWND window_;
     ColorScheme scheme_;
     std::function<void()> layout_changed_;
+    Chosen chosen_;
     HWND strip_ = nullptr;
     HWND text_ = nullptr;
-    HWND close_ = nullptr;
-    std::string shown_; // empty while hidden
+    // As many as a notice has; those beyond the shown notice's are hidden.
+    std::array<HWND, 2> buttons_{};
+    std::optional<PageSession::Notice> shown_; // none while hidden
+    PageSession::NoticeForm form_{};
     unsigned font_dpi_ = 0;
     UniqueHandle<HFONT, DeleteObject> font_;
     UniqueHandle<HBRUSH, DeleteObject> background_;

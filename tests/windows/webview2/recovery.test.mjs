@@ -1,7 +1,9 @@
 // The real tarion2.exe when the engine fails: the stand-in runtime (stand-in/) plays each
 // kind of process failure as the engine's documentation describes it (a browser that exits
-// takes every object of its environment and its window in ours with it), creations that fail,
-// an engine that never answers and a runtime updated underneath. The notice and the dialogs
+// takes every object of its environment and its window in ours with it; a renderer reported
+// unresponsive runs no script until it answers again), creations that fail, an engine that
+// never answers and a runtime updated underneath. The order of events is the core's page
+// session's, settled by its unit tables; here each path is played once through the engine. The notice and the dialogs
 // are read back from the windows as the player sees them.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,9 +14,12 @@ import { debugLog, installStandIn, noRuntime } from './engine.mjs';
 const image = 'tarion2.exe';
 const startPage = 'http://tarion2.localhost/index.html';
 const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
-const STOPPED = '편집기가 계속 멈춰서 다시 시작하지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
+const STOPPED = '편집기가 1분 안에 계속 멈춰서 저절로 다시 시작하지 않았습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
+const UNRESPONSIVE = '페이지가 응답하지 않습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
 const NOT_STARTED = '편집기를 띄우는 WebView2 런타임이 시작되지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
 const CLOSE = '닫기';
+const WAIT = '기다리기';
+const RESTART = '다시 시작';
 const crashDetails = '(crashed, exit code -1073741819)'; // the stand-in's crashes are access violations
 const args2 = '4dab9422-46fa-4c3e-a5d2-41d2071d3680'; // ICoreWebView2ProcessFailedEventArgs2
 const handlers = 7; // the events the program takes from each web view and its controller
@@ -118,29 +123,56 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       }
     });
 
-    it('the page\'s renderer stops responding: the frozen web view is closed and a new one in the same environment shows the start page', async () => {
-      const app = start();
-      try {
-        await ready(app);
-        await focusPage(app); // closing it hands the focus back to the window
-        await engine.send('process-failed', 'unresponsive');
-        const created = await engine.waitForCalls('controller ready', 2, { app });
-        assert.deepEqual(created.map(({ browser }) => browser), [1, 1], 'the same browser');
-        assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1, 'the same environment');
-        assert.equal(engine.calls('Controller.Close').length, 1, 'the frozen one closed');
-        const dropped = engine.calls('handler dropped');
-        assert.equal(dropped.length, handlers, 'every handler of the frozen one let go');
-        assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
-        assert.deepEqual((await shows()).shows, startPage);
-        assert.equal((await notice()).text, RESTARTED);
-        const log = debugLog(app);
-        assert.ok(log.includes('the page\'s render process stopped responding (unresponsive, exit code 259)'), log.join('\n'));
-        assert.ok(log.includes('restarting the editor: a new web view is created'), log.join('\n'));
-        await closeAndCheck(app);
-      } finally {
-        await app.stop();
-      }
-    });
+    // The engine reports it again every few seconds, also when the machine is merely busy:
+    // nothing is restarted without the player's word, and the question goes once a script runs.
+    for (const [answer, restarted] of [['the page answers again', false], [WAIT, false], [RESTART, true]]) {
+      it(`the page's renderer stops responding, reported twice, then ${answer}: ${restarted ? 'a new web view in the same environment' : 'no restart'}`, async () => {
+        const app = start();
+        try {
+          const window = await ready(app);
+          await focusPage(app); // closing it hands the focus back to the window
+          await engine.send('process-failed', 'unresponsive');
+          const [probe] = await engine.waitForCalls('WebView.ExecuteScript', 1, { app });
+          assert.equal(probe.pageAnswers, false, 'the page is asked while it does not answer');
+          await engine.send('process-failed', 'unresponsive');
+          const shown = await notice();
+          assert.deepEqual({ text: shown.text, buttons: shown.buttons }, { text: UNRESPONSIVE, buttons: [WAIT, RESTART] });
+          assert.deepEqual(lastBounds(), [0, shown.rect.height, 800, 600], 'the page moves down beneath it');
+          assert.equal(engine.calls('WebView.ExecuteScript').length, 1, 'one question at a time');
+          const log = debugLog(app);
+          assert.ok(log.includes('the page\'s render process stopped responding (unresponsive, exit code 259)'), log.join('\n'));
+
+          if (answer === 'the page answers again') {
+            await engine.send('page-answers');
+            await engine.waitFor('script completed', { app });
+            await logged(app, 'the page answers again');
+          } else {
+            await bed.probe('click', window.handle, answer);
+          }
+          if (restarted) {
+            const created = await engine.waitForCalls('controller ready', 2, { app });
+            assert.deepEqual(created.map(({ browser }) => browser), [1, 1], 'the same browser');
+            assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1, 'the same environment');
+            assert.equal(engine.calls('Controller.Close').length, 1, 'the frozen one closed');
+            const dropped = engine.calls('handler dropped');
+            assert.equal(dropped.length, handlers, 'every handler of the frozen one let go');
+            assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
+            assert.deepEqual(engine.calls('script dropped').map(({ referencesLeft }) => referencesLeft), [0]);
+            assert.deepEqual((await shows()).shows, startPage);
+            assert.ok(debugLog(app).includes('restarting the editor: a new web view is created'), debugLog(app).join('\n'));
+          } else {
+            assert.equal(engine.calls('controller ready').length, 1, 'the same web view');
+            assert.equal(engine.calls('Controller.Close').length, 0);
+            assert.equal(engine.calls('WebView.Navigate').length, 1, 'the page as it was');
+          }
+          assert.equal(await notice(), null);
+          assert.deepEqual(lastBounds(), [0, 0, 800, 600], 'the page has the whole window again');
+          await closeAndCheck(app);
+        } finally {
+          await app.stop();
+        }
+      });
+    }
   });
 
   it('the browser exits: every object of its environment is dead, and a new environment and web view in the same window bring the start page back', async () => {
@@ -162,7 +194,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       assert.equal((await bed.waitForWindow(image, 'tarion2')).handle, window.handle);
       const log = debugLog(app);
       assert.ok(log.includes(`the browser process exited ${crashDetails}`), log.join('\n'));
-      assert.ok(log.includes('restarting the editor: a new environment and web view are created'), log.join('\n'));
+      assert.ok(log.includes('restarting the editor: a new engine and web view are created'), log.join('\n'));
       await closeAndCheck(app);
     } finally {
       await app.stop();
@@ -198,7 +230,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
     }
   });
 
-  it('restarts at most three times in a minute, then stops and says so', async () => {
+  it('restarts at most three times in a minute, then stops and asks; the player\'s restart counts afresh', async () => {
     const app = start();
     try {
       const window = await ready(app);
@@ -208,22 +240,31 @@ describe('when the engine fails', { timeout: 580000 }, () => {
         assert.equal((await notice()).text, RESTARTED);
       }
       await engine.send('process-failed', 'render');
-      await logged(app, 'not restarted: 3 restarts within a minute already');
-      assert.equal((await notice()).text, STOPPED);
+      await logged(app, 'not restarted: the restart limit of a minute is reached');
+      const stopped = await notice();
+      assert.deepEqual({ text: stopped.text, buttons: stopped.buttons }, { text: STOPPED, buttons: [RESTART] },
+                       'no button that leaves the window without a way back');
       assert.equal(engine.calls('WebView.Navigate').length, 4, 'no fourth restart');
 
       // A browser that exits now is not brought back either: its dead objects are let go of.
       await engine.send('process-failed', 'browser');
-      await app.until(() => debugLog(app).filter((line) => line.startsWith('not restarted:')).length === 2, 'the second refusal');
+      await logged(app, 'failed again; waiting for the player');
       assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1);
       await engine.waitForCalls('handler dropped', handlers, { app });
       assert.equal((await shows()).call, 'no web view');
       assert.equal((await notice()).text, STOPPED);
 
-      await bed.probe('close', window.handle);
-      assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
-      assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}]);
-      assertSoundCalls();
+      // The player's restart brings back what the worse failure took, and the count starts afresh.
+      await bed.probe('click', window.handle, RESTART);
+      const created = await engine.waitForCalls('controller ready', 2, { app });
+      assert.deepEqual(created.map(({ browser }) => browser), [1, 2], 'a new browser');
+      assert.equal(await notice(), null);
+      for (let restart = 1; restart <= 3; restart++) {
+        await engine.send('process-failed', 'render');
+        await engine.waitForCalls('WebView.Navigate', 5 + restart, { app });
+        assert.equal((await notice()).text, RESTARTED);
+      }
+      await closeAndCheck(app);
     } finally {
       await app.stop();
     }
@@ -265,8 +306,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
         await engine.send('process-failed', 'browser');
         await logged(app, 'not restarted:');
         await engine.waitForCalls('handler dropped', handlers * 3, { app });
-        await bed.probe('click', window.handle, CLOSE);
-        assert.equal(await notice(), null);
+        assert.equal((await notice()).text, STOPPED, 'the way back stays');
         const { rect: frame } = await bed.waitForWindow(image, 'tarion2');
         const middle = { x: frame.x + frame.width / 2 - 100, y: frame.y + frame.height / 2 - 100, width: 200, height: 200 };
         const windowBackground = share(middle, empty);
@@ -281,7 +321,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
     });
   }
 
-  for (const failure of ['render', 'unresponsive']) {
+  for (const failure of ['render', 'browser']) {
     it(`a failure (${failure}) while the window is minimised: the notice and the page are laid out once it is restored`, async () => {
       const app = start();
       try {
@@ -430,7 +470,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       try {
         const window = await bed.waitForWindow(image, 'tarion2');
         await engine.waitFor('environment never answered', { app });
-        await logged(app, 'the engine has not produced a web view 30 s after it was asked', 60000);
+        await logged(app, 'the engine has not produced a web view within the limit', 60000);
         const shown = await notice();
         assert.deepEqual({ text: shown.text, buttons: shown.buttons }, { text: NOT_STARTED, buttons: [CLOSE] });
         await bed.probe('close', window.handle);

@@ -13,18 +13,6 @@ namespace {
 constexpr guint shown_seconds = 12;
 constexpr const char* shown_key = "tarion2-notice";
 
-const char* label_of(PageSession::Button button) {
-    switch (button) {
-    case PageSession::Button::keep_waiting:
-        return notice_texts::keep_waiting;
-    case PageSession::Button::restart:
-        return notice_texts::restart;
-    case PageSession::Button::close:
-        break;
-    }
-    return notice_texts::close_notice;
-}
-
 GtkWidget* close_button() {
     GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
     gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
@@ -133,7 +121,7 @@ void Notice::show_page_notice(PageSession::Notice notice) {
     auto* shown = show(form.text, true);
     shown->page_notice = notice;
     for (const auto button : form.buttons) {
-        GtkWidget* widget = button == PageSession::Button::close ? close_button() : gtk_button_new_with_label(label_of(button));
+        GtkWidget* widget = button == PageSession::Button::close ? close_button() : gtk_button_new_with_label(PageSession::label(button));
         // The session hides the notice when it is done with it.
         shown->add_button(widget, [this, notice, button] { chosen_(notice, button); });
     }

@@ -13,22 +13,24 @@ namespace {
 struct KindEntry {
     ProcessFailedKind kind;
     std::string_view what;
-    Recovery recovery;
+    FailureMeaning meaning;
 };
 
 // Every kind the engine documents, with what it leaves behind: the main frame's renderer and
 // the browser take the page with them; the engine brings every other process back itself.
+// The engine reports an unresponsive renderer again every few seconds, also when the machine
+// is merely busy.
 constexpr std::array<KindEntry, 10> kinds{{
-    {process_failed_browser_exited, "the browser process exited", Recovery::new_environment},
-    {process_failed_render_exited, "the page's render process exited", Recovery::reload_start_page},
-    {process_failed_render_unresponsive, "the page's render process stopped responding", Recovery::new_web_view},
-    {process_failed_frame_render_exited, "a frame's render process exited", Recovery::none},
-    {process_failed_utility_exited, "a utility process exited", Recovery::none},
-    {process_failed_sandbox_helper_exited, "the sandbox helper process exited", Recovery::none},
-    {process_failed_gpu_exited, "the GPU process exited", Recovery::none},
-    {process_failed_plugin_exited, "a plugin process exited", Recovery::none},
-    {process_failed_plugin_broker_exited, "a plugin broker process exited", Recovery::none},
-    {process_failed_unknown_exited, "a process of the engine's exited", Recovery::none},
+    {process_failed_browser_exited, "the browser process exited", FailureMeaning::engine_gone},
+    {process_failed_render_exited, "the page's render process exited", FailureMeaning::page_gone},
+    {process_failed_render_unresponsive, "the page's render process stopped responding", FailureMeaning::page_unresponsive},
+    {process_failed_frame_render_exited, "a frame's render process exited", FailureMeaning::recovers_by_itself},
+    {process_failed_utility_exited, "a utility process exited", FailureMeaning::recovers_by_itself},
+    {process_failed_sandbox_helper_exited, "the sandbox helper process exited", FailureMeaning::recovers_by_itself},
+    {process_failed_gpu_exited, "the GPU process exited", FailureMeaning::recovers_by_itself},
+    {process_failed_plugin_exited, "a plugin process exited", FailureMeaning::recovers_by_itself},
+    {process_failed_plugin_broker_exited, "a plugin broker process exited", FailureMeaning::recovers_by_itself},
+    {process_failed_unknown_exited, "a process of the engine's exited", FailureMeaning::recovers_by_itself},
 }};
 
 constexpr std::array<std::string_view, 7> reasons{
@@ -72,9 +74,9 @@ ProcessFailure read_process_failure(ICoreWebView2ProcessFailedEventArgs& args) {
     return failure;
 }
 
-Recovery recovery_for(const ProcessFailure& failure) {
+FailureMeaning meaning_of(const ProcessFailure& failure) {
     const KindEntry* entry = entry_for(failure);
-    return entry != nullptr ? entry->recovery : Recovery::none;
+    return entry != nullptr ? entry->meaning : FailureMeaning::recovers_by_itself;
 }
 
 std::string describe(const ProcessFailure& failure) {

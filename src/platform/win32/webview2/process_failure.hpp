@@ -15,12 +15,12 @@ struct ProcessFailure {
     std::string description; // the engine's name for a utility or plugin process
 };
 
-// What brings the editor back after a failure.
-enum class Recovery {
-    none,              // the engine recovers by itself; the failure is only recorded
-    reload_start_page, // the page is gone: load the start page again from the store
-    new_web_view,      // the page is frozen: a new web view in the same environment
-    new_environment,   // the browser is gone with every object of its environment
+// What a failure means to the page session.
+enum class FailureMeaning {
+    recovers_by_itself, // the engine brings the process back; the failure is only recorded
+    page_gone,          // the page's renderer ended: the page with it
+    engine_gone,        // the browser is gone with every object of its environment
+    page_unresponsive,  // the page does not answer, perhaps only busy: the player decides
 };
 
 // Reads the failure's kind, and its reason, exit code and description where the engine has
@@ -28,7 +28,7 @@ enum class Recovery {
 ProcessFailure read_process_failure(ICoreWebView2ProcessFailedEventArgs& args);
 
 // A failure whose kind could not be read, or is newer than this program, is only recorded.
-Recovery recovery_for(const ProcessFailure& failure);
+FailureMeaning meaning_of(const ProcessFailure& failure);
 
 // "the browser process exited (crashed, exit code -1073741819)", for the log.
 std::string describe(const ProcessFailure& failure);

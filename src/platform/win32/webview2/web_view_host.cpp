@@ -6,6 +6,7 @@
 #include "../notice_strip.hpp"
 #include "../one_shot_timer.hpp"
 #include "../origin.hpp"
+#include "../system_error.hpp"
 #include "../wide_text.hpp"
 #include "com.hpp"
 #include "data_folder.hpp"
@@ -15,18 +16,18 @@
 #include "full_screen.hpp"
 #include "local_origin.hpp"
 #include "error_dialog.hpp"
-#include "notice_texts.hpp"
+#include "page_session.hpp"
 #include "page_settings.hpp"
 #include "process_failure.hpp"
-#include "restart_limit.hpp"
 #include "runtime_location.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace tarion2::platform::win32 {
 
@@ -35,31 +36,17 @@ namespace {
 using namespace webview2;
 using namespace std::chrono_literals;
 
-// The first try and two more, each from a new environment, as the engine's documentation of
-// CreateCoreWebView2Controller asks of a host.
-constexpr int creation_attempts = 3;
-
 // Another instance uses the data folder with other options: trying again changes nothing.
 const HRESULT data_folder_in_use = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-// How long the engine may take to produce a web view before the player is told.
-constexpr auto engine_start_limit = 30s;
-
-// What is done for each kind of recovery once the limit allows it.
-struct RestartStep {
-    Recovery recovery;
-    const char* what;
-};
-constexpr std::array<RestartStep, 3> restart_steps{{
-    {Recovery::reload_start_page, "the start page is loaded again"},
-    {Recovery::new_web_view, "a new web view is created"},
-    {Recovery::new_environment, "a new environment and web view are created"},
-}};
+// How often a page that does not answer is asked again while the engine refuses to ask it.
+constexpr auto probe_interval = 1s;
 
 // Everything the engine gives us for one window. The engine calls back into it through
 // handlers that hold it weakly: once the window is gone, late answers find nothing to do.
 // Each bring-up of the web view (the first and every restart) is a new generation; answers
-// and events of an earlier one are dropped.
+// and events of an earlier one are dropped. What a failure means, when to restart and what
+// the player is told is the core's page session's to decide; this carries it out.
 class Session : public std::enable_shared_from_this<Session> {
     using FailureHandler = void (Session::*)(const std::string& reason, HRESULT result);
 
@@ -90,14 +77,19 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HWND window, ColorScheme scheme, std::wstring start_url, std::filesystem::path data_folder)
         : window_(window), scheme_(scheme), start_url_(std::move(start_url)), data_folder_(std::move(data_folder)),
-          notice_(window, scheme, [this] { fit_to_client(); }), full_screen_(window) {}
+          notice_(
+              window, scheme, [this] { fit_to_client(); },
+              [this](PageSession::Notice notice, PageSession::Button button) {
+                  guarded([&] { carry_out(page_.chosen(notice, button)); }, &Session::fail);
+              }),
+          full_screen_(window) {}
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     ~Session() { close_web_view(); }
 
-    void start() { bring_up(Recovery::new_environment); }
+    void start() { carry_out(page_.start()); }
 
     // While the window is minimised its client area is empty: the notice and the web view are
     // laid out when it is restored (its WM_SIZE calls this again).
@@ -122,7 +114,8 @@ public:
         }
     }
 
-    // Tab and Shift+Tab on the notice's button go on into the page; Return presses the button.
+    // Tab and Shift+Tab at the notice's last or first button go on into the page; Return
+    // presses a button.
     bool dialog_key(const MSG& message) {
         const NoticeKey key = notice_.key(message);
         if (key == NoticeKey::leave_forward || key == NoticeKey::leave_backward) {
@@ -136,19 +129,63 @@ public:
 private:
     // ---- bringing up the web view ----
 
-    // Asks for a web view in a new environment, or in the current one for `new_web_view`.
-    void bring_up(Recovery from) {
+    // ---- carrying out what the page session decides ----
+
+    void carry_out(const PageSession::Actions& actions) {
+        for (const auto& action : actions) {
+            std::visit([this](const auto& step) { perform(step); }, action);
+        }
+    }
+
+    void perform(const PageSession::Create& create) {
+        full_screen_.follow(false);
+        if (create.how == PageSession::BringUp::reload_page) {
+            reload_start_page();
+        } else {
+            bring_up(create.how);
+        }
+    }
+    void perform(const PageSession::ShowNotice& show) {
+        notice_.show(show.notice);
+        if (show.notice == PageSession::Notice::unresponsive) {
+            probe_page();
+        }
+    }
+    void perform(const PageSession::HideNotice& hide) {
+        if (notice_.showing(hide.notice)) {
+            notice_.hide();
+        }
+    }
+    void perform(const PageSession::StartWatchdog& start) {
+        start_watch_.start(start.after, [weak = weak_from_this()] {
+            if (const auto session = weak.lock()) {
+                session->carry_out(session->page_.watchdog_expired());
+            }
+        });
+    }
+    void perform(const PageSession::StopWatchdog&) { start_watch_.stop(); }
+    // The window never had a page: the player is told why in a dialog before it goes.
+    void perform(const PageSession::CloseWindow&) {
+        debug_log("the web view failed: " + last_failure_);
+        // On the message loop: the dialog must not run inside the engine's call.
+        tell_and_close_.start(0ms, [weak = weak_from_this(), result = last_result_] {
+            if (const auto session = weak.lock()) {
+                show_web_view_failed_dialog(session->window_, result);
+                PostMessageW(session->window_, WM_CLOSE, 0, 0);
+            }
+        });
+    }
+    void perform(const PageSession::Log& log) { debug_log(log.text); }
+
+    // ---- bringing up the web view ----
+
+    // Asks for a web view in a new environment, or in the current one for a new web view.
+    void bring_up(PageSession::BringUp how) {
         close_web_view();
-        if (from != Recovery::new_web_view) {
+        if (how != PageSession::BringUp::new_web_view) {
             environment_.reset();
         }
         ++generation_;
-        attempt_ = 1;
-        start_watch_.start(engine_start_limit, [weak = weak_from_this()] {
-            if (const auto session = weak.lock()) {
-                session->engine_is_late();
-            }
-        });
         guarded([this] { environment_ ? ask_for_web_view() : ask_for_environment(); }, &Session::creation_failed);
     }
 
@@ -231,49 +268,27 @@ private:
         check(web_view_->Navigate(start_url_.c_str()), "cannot open the start page");
         check(controller_->put_IsVisible(TRUE), "cannot show the web view");
         take_focus();
-        start_watch_.stop();
-        had_web_view_ = true;
-        if (notice_.showing(notice_texts::engine_did_not_start)) {
-            notice_.hide();
-        }
+        failed_tries_ = 0;
+        carry_out(page_.created());
     }
 
-    // One try failed: the next starts from a new environment, as the engine's documentation
-    // asks. After the last, or when another instance holds the data folder, the player is told
-    // in a dialog and the window is discarded; once it has had a page, it is left with the
-    // notice that restarts stopped.
+    // One try failed: the page session decides whether the next starts from a new
+    // environment, as the engine's documentation asks; not when another instance holds the
+    // data folder, where trying again changes nothing.
     void creation_failed(const std::string& reason, HRESULT result) {
         close_web_view();
         environment_.reset();
-        const bool last = result == data_folder_in_use || attempt_ >= creation_attempts;
-        debug_log("the web view could not be created (try " + std::to_string(attempt_) + " of " +
-                  std::to_string(creation_attempts) + "): " + reason);
-        if (!last) {
-            ++attempt_;
-            ++generation_; // whatever the failed try still answers is dropped
-            guarded([this] { ask_for_environment(); }, &Session::creation_failed);
-            return;
+        ++generation_; // whatever the failed try still answers is dropped
+        debug_log("the web view could not be created (try " + std::to_string(++failed_tries_) + " of " +
+                  std::to_string(PageSession::creation_attempts) + "): " + reason);
+        last_failure_ = reason;
+        last_result_ = result;
+        const auto actions = page_.creation_failed(result == data_folder_in_use);
+        if (std::none_of(actions.begin(), actions.end(),
+                         [](const auto& action) { return std::holds_alternative<PageSession::Create>(action); })) {
+            failed_tries_ = 0; // given up: the player's restart counts its tries afresh
         }
-        start_watch_.stop();
-        if (had_web_view_) {
-            debug_log("the web view did not come back; the window stays without it");
-            notice_.show(notice_texts::restarts_stopped);
-            return;
-        }
-        debug_log("the web view failed: " + reason);
-        // On the message loop: the dialog must not run inside the engine's call.
-        tell_and_close_.start(0ms, [weak = weak_from_this(), result] {
-            if (const auto session = weak.lock()) {
-                show_web_view_failed_dialog(session->window_, result);
-                PostMessageW(session->window_, WM_CLOSE, 0, 0);
-            }
-        });
-    }
-
-    void engine_is_late() {
-        debug_log("the engine has not produced a web view " + std::to_string(engine_start_limit.count()) +
-                  " s after it was asked");
-        notice_.show(notice_texts::engine_did_not_start);
+        carry_out(actions);
     }
 
     // Ends the window the same way its close box does, once the engine's call has returned.
@@ -286,6 +301,8 @@ private:
     // and the focus it hands back to ours (WM_SETFOCUS) must not reach a closing controller.
     // One whose browser exited is closed already and is only let go of.
     void close_web_view() {
+        ++probe_; // a probe of this page answers nothing now
+        probe_again_.stop();
         web_view_.reset();
         const auto closing = std::exchange(controller_, ComPtr<ICoreWebView2Controller>());
         if (closing && !std::exchange(browser_exited_, false)) {
@@ -300,69 +317,95 @@ private:
 
     // ---- the engine's processes failing ----
 
-    // Recorded at once; the restart runs on the message loop, outside the engine's call,
-    // since it closes the very web view that raised the event.
+    // Recorded at once; what follows runs on the message loop, outside the engine's call,
+    // since a restart closes the very web view that raised the event.
     void process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
         if (args == nullptr) {
             return;
         }
         const ProcessFailure failure = read_process_failure(*args);
-        const Recovery recovery = recovery_for(failure);
-        if (recovery == Recovery::none) {
+        switch (meaning_of(failure)) {
+        case FailureMeaning::recovers_by_itself:
             debug_log(describe(failure) + "; the engine recovers by itself");
             return;
+        case FailureMeaning::page_unresponsive:
+            debug_log(describe(failure));
+            carry_out(page_.unresponsive()); // a question only: nothing is closed
+            return;
+        case FailureMeaning::engine_gone:
+            browser_exited_ = true; // from now on, until it is let go of
+            pending_ = PageSession::Failure::engine_gone; // a later, worse failure decides
+            break;
+        case FailureMeaning::page_gone:
+            pending_ = pending_.value_or(PageSession::Failure::page_gone);
+            break;
         }
         debug_log(describe(failure));
-        if (recovery == Recovery::new_environment) {
-            browser_exited_ = true; // from now on, until it is let go of
-        }
-        pending_ = std::max(pending_, recovery); // a later, worse failure decides
         restart_soon_.start(0ms, [weak = weak_from_this()] {
             if (const auto session = weak.lock()) {
-                session->restart();
+                session->failed();
             }
         });
     }
 
-    void restart() {
-        const Recovery recovery = std::exchange(pending_, Recovery::none);
-        if (recovery == Recovery::none) {
+    void failed() {
+        const auto failure = std::exchange(pending_, std::nullopt);
+        if (!failure) {
             return;
         }
-        if (!restarts_.allow()) {
-            debug_log("not restarted: " + std::to_string(RestartLimit::restarts_per_window) +
-                      " restarts within a minute already");
-            if (recovery == Recovery::new_environment) {
-                close_web_view(); // every object of that browser is dead
-                environment_.reset();
-            }
-            if (!said_restarts_stopped_) {
-                notice_.show(notice_texts::restarts_stopped);
-                said_restarts_stopped_ = true;
-            }
-            return;
+        if (*failure == PageSession::Failure::engine_gone) {
+            close_web_view(); // every object of that browser is dead, restarted or not
+            environment_.reset();
         }
-        said_restarts_stopped_ = false;
-        const auto step = std::find_if(restart_steps.begin(), restart_steps.end(),
-                                       [recovery](const RestartStep& candidate) { return candidate.recovery == recovery; });
-        debug_log(std::string("restarting the editor: ") + step->what);
-        if (recovery != Recovery::reload_start_page) {
-            close_web_view(); // before the notice moves it: a dead one refuses every call
-        }
-        notice_.show(notice_texts::editor_restarted);
-        full_screen_.follow(false);
-        if (recovery == Recovery::reload_start_page) {
-            reload_start_page();
-        } else {
-            bring_up(recovery);
+        carry_out(page_.engine_failed(*failure, std::chrono::steady_clock::now()));
+    }
+
+    // The page that is gone is replaced by the start page; a web view that cannot even do that
+    // is taken for an engine that is gone.
+    void reload_start_page() {
+        if (const HRESULT result = web_view_ ? web_view_->Navigate(start_url_.c_str()) : E_POINTER; FAILED(result)) {
+            debug_log("cannot load the start page again");
+            pending_ = PageSession::Failure::engine_gone;
+            restart_soon_.start(0ms, [weak = weak_from_this()] {
+                if (const auto session = weak.lock()) {
+                    session->failed();
+                }
+            });
         }
     }
 
-    void reload_start_page() {
-        if (const HRESULT result = web_view_ ? web_view_->Navigate(start_url_.c_str()) : E_POINTER; FAILED(result)) {
-            debug_log("cannot load the start page again; a new environment and web view are created instead");
-            bring_up(Recovery::new_environment);
+    // ---- a page that does not answer ----
+
+    // While the question shows, a trivial script asks the page whether it answers: its
+    // completion is the page answering again. One at a time.
+    void probe_page() {
+        if (!web_view_ || !notice_.showing(PageSession::Notice::unresponsive) || probe_again_.running()) {
+            return;
         }
+        const auto answered = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+            [weak = weak_from_this(), probe = ++probe_](HRESULT error, LPCWSTR) -> HRESULT {
+                const auto session = weak.lock();
+                if (session && session->probe_ == probe) {
+                    session->guarded([&] { session->page_answered(error); }, &Session::fail);
+                }
+                return S_OK;
+            });
+        if (const HRESULT result = web_view_->ExecuteScript(L"0", answered.get()); FAILED(result)) {
+            page_answered(result);
+        }
+    }
+
+    void page_answered(HRESULT error) {
+        if (SUCCEEDED(error)) {
+            carry_out(page_.responsive());
+            return;
+        }
+        debug_log("the page could not be asked whether it answers (" + describe_error(static_cast<DWORD>(error)) + "); asked again");
+        probe_again_.start(probe_interval, [weak = weak_from_this()] {
+            if (const auto session = weak.lock()) {
+                session->probe_page();
+            }
+        });
     }
 
     // ---- the page's events ----
@@ -396,7 +439,7 @@ private:
     void move_focus_requested(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* request) {
         MoveFocusReason reason = move_focus_reason_programmatic;
         if (request != nullptr && SUCCEEDED(request->get_Reason(&reason)) && reason != move_focus_reason_programmatic &&
-            notice_.take_focus()) {
+            notice_.take_focus(reason == move_focus_reason_next)) {
             check(request->put_Handled(TRUE), "cannot take the focus from the page");
         }
     }
@@ -414,16 +457,19 @@ private:
     NoticeStrip notice_;
     FullScreen full_screen_;
 
+    PageSession page_;
     unsigned generation_ = 0;
-    int attempt_ = 0;
-    bool had_web_view_ = false;
+    int failed_tries_ = 0; // since the last web view came, for the log
+    std::string last_failure_;
+    HRESULT last_result_ = S_OK;
     OneShotTimer start_watch_;
     OneShotTimer tell_and_close_;
 
-    RestartLimit restarts_;
-    Recovery pending_ = Recovery::none;
-    bool said_restarts_stopped_ = false;
+    std::optional<PageSession::Failure> pending_; // a failure the message loop has yet to report
     OneShotTimer restart_soon_;
+
+    unsigned probe_ = 0; // the probe whose answer counts
+    OneShotTimer probe_again_;
 
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;

@@ -1,6 +1,7 @@
 // What a test asks the stand-in engine to do, as the page or the engine would: request a
 // resource, navigate, ask for a new window, close, enter or leave full screen, change title,
-// have one of the engine's processes fail; or tell what the web view shows.
+// have one of the engine's processes fail or its page answer again; or tell what the web view
+// shows.
 // Each command logs what the program answered.
 #include "engine.hpp"
 
@@ -269,6 +270,8 @@ void process_failed(const std::wstring& name) {
         end_browser();
     } else if (failure.kind == 1) {
         view->page = L"the engine's error page";
+    } else if (failure.kind == 2) {
+        view->answers = false; // until "page-answers"
     }
     auto* args = make<FailedArgs>(failed_kind, failure.kind, name != L"unreadable", failure.reason, failure.exit_code,
                                   std::wstring(failure.description));
@@ -325,6 +328,10 @@ void run_command(std::wstring_view command) {
         Entry("no web view").text("command", verb.c_str());
     } else if (verb == L"process-failed") {
         process_failed(argument);
+    } else if (verb == L"page-answers") {
+        current_web_view()->answers = true;
+        Entry("page answers").number("scriptsWaiting", static_cast<long long>(current_web_view()->scripts.size()));
+        finish_scripts();
     } else if (verb == L"page") {
         Entry("page").text("shows", current_web_view()->page.c_str());
     } else if (verb == L"request") {

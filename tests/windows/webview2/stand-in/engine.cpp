@@ -171,6 +171,20 @@ HRESULT STDMETHODCALLTYPE web_view_remove_filter(Interface*, const wchar_t* uri,
     return S_OK;
 }
 
+// Scripts run later on the engine's thread; while the page's renderer does not answer they wait,
+// and run once it answers again.
+HRESULT STDMETHODCALLTYPE web_view_execute_script(Interface* self, const wchar_t* script, Interface* handler) {
+    auto* view = self_as<WebView>(self);
+    Entry("WebView.ExecuteScript").text("script", script).flag("pageAnswers", view->answers);
+    check_handler(handler, L"49511172-cc67-4bca-9923-137112f4c4cc", "script completed");
+    add_ref(handler);
+    view->scripts.push_back(handler);
+    if (view->answers) {
+        PostMessageW(message_window(), scripts_ready, 0, 0);
+    }
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE web_view_get_profile(Interface*, Interface** profile) {
     *profile = make<Object>(profile_kind);
     return S_OK;
@@ -183,6 +197,7 @@ const auto web_view_methods = methods<106>({
     {8, while_browser_lives<&remove_handler<7>>()},
     {25, while_browser_lives<&add_handler<25>>()},
     {26, while_browser_lives<&remove_handler<25>>()},
+    {29, while_browser_lives<&web_view_execute_script>()},
     {44, while_browser_lives<&add_handler<44>>()},
     {45, while_browser_lives<&remove_handler<44>>()},
     {46, while_browser_lives<&add_handler<46>>()},
@@ -316,6 +331,9 @@ void drop_web_view(WebView*& view) {
         }
     }
     view->handlers.clear();
+    for (Interface* script : std::exchange(view->scripts, {})) {
+        Entry("script dropped").number("referencesLeft", release(script));
+    }
     if (web_view == view) {
         web_view = nullptr;
     }
@@ -496,6 +514,9 @@ LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case controller_ready:
         finish_controller(reinterpret_cast<Interface*>(wparam), reinterpret_cast<HWND>(lparam));
         return 0;
+    case scripts_ready:
+        finish_scripts();
+        return 0;
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
         run_command(std::wstring_view(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t)));
@@ -510,6 +531,17 @@ LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 WebView* current_web_view() {
     return web_view;
+}
+
+void finish_scripts() {
+    WebView* view = web_view;
+    if (view == nullptr || !view->answers) {
+        return;
+    }
+    for (Interface* script : std::exchange(view->scripts, {})) {
+        const HRESULT result = call(script, 3, S_OK, static_cast<const wchar_t*>(L"0"));
+        Entry("script completed").number("result", result).number("referencesLeft", release(script));
+    }
 }
 
 int running_browser() {
@@ -583,7 +615,8 @@ void finish_controller(Interface* handler, HWND parent) {
         return;
     }
     auto* view = make<WebView>(web_view_kind, std::map<std::string, std::vector<Registered>>{},
-                               std::vector<std::pair<std::wstring, int>>{}, FALSE, parent, std::wstring());
+                               std::vector<std::pair<std::wstring, int>>{}, FALSE, parent, std::wstring(), true,
+                               std::vector<Interface*>{});
     auto* controller = make<Controller>(controller_kind, parent, view, make_page_window(parent), false);
     web_view = view;
     Entry("controller ready").number("browser", controller->browser).number("result", call(handler, 3, S_OK, static_cast<Interface*>(controller)));

@@ -22,7 +22,12 @@ struct WebView : Object {
     BOOL full_screen;
     HWND parent;
     std::wstring page; // what it shows: the last address navigated to, or the engine's error page
+    bool answers; // false while its renderer is reported unresponsive: scripts wait
+    std::vector<Interface*> scripts; // ExecuteScript's completion handlers, until the page runs them
 };
+
+// Runs the scripts waiting on the current web view, once its page answers.
+void finish_scripts();
 
 // An answer the program made with CreateWebResourceResponse.
 struct Response : Object {

@@ -183,7 +183,7 @@ wchar_t* engine_string(std::wstring_view text);
 // The window that receives the tests' commands and runs the engine's asynchronous steps.
 HWND message_window();
 inline constexpr const wchar_t* message_window_class = L"tarion2 stand-in engine";
-enum : UINT { environment_ready = WM_APP + 1, controller_ready };
+enum : UINT { environment_ready = WM_APP + 1, controller_ready, scripts_ready };
 
 void finish_environment(Interface* handler);
 void finish_controller(Interface* handler, HWND parent);
