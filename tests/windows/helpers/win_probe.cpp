@@ -8,6 +8,9 @@
 //   keys HANDLE KEY...            brings the window to the front and types each KEY: a key name
 //                                 (Return, space, Escape, Tab, F4, a letter...), optionally with
 //                                 modifiers (alt+F4, ctrl+shift+Tab)
+//   keys-to-end HANDLE KEY...     types the keys as `keys` does and waits up to 30 s for the
+//                                 window's process to end: {"exitCode": N}. For a program started
+//                                 through the shell, whose launcher may not learn its exit code
 //   show HANDLE minimize|maximize|restore
 //   resize HANDLE WIDTH HEIGHT    gives the window that client size
 //   move HANDLE X Y               moves the window's top-left corner there
@@ -303,6 +306,29 @@ int type_keys(HWND window, int count, wchar_t** chords) {
     return 0;
 }
 
+int type_keys_to_end(HWND window, int count, wchar_t** chords) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    // Opened before the keys go, so its exit code is still there to read once it has ended.
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) {
+        return failed("opening the window's process");
+    }
+    DWORD code = 0;
+    const int typed = type_keys(window, count, chords);
+    const DWORD waited = typed == 0 ? WaitForSingleObject(process, 30000) : WAIT_FAILED;
+    const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code) != FALSE;
+    CloseHandle(process);
+    if (typed != 0) {
+        return typed;
+    }
+    if (!ended) {
+        return failed(waited == WAIT_TIMEOUT ? "the process ending within 30 s" : "waiting for the process");
+    }
+    std::printf("{\"exitCode\":%lu}\n", code);
+    return 0;
+}
+
 int show(HWND window, const std::wstring& how) {
     const int command = how == L"minimize" ? SW_MINIMIZE : how == L"maximize" ? SW_MAXIMIZE : SW_RESTORE;
     ShowWindow(window, command);
@@ -552,6 +578,10 @@ int run(int argc, wchar_t** argv) {
     if (command == L"keys") {
         needs(2);
         return type_keys(parse_handle(argv[2]), argc - 3, argv + 3);
+    }
+    if (command == L"keys-to-end") {
+        needs(2);
+        return type_keys_to_end(parse_handle(argv[2]), argc - 3, argv + 3);
     }
     if (command == L"show") {
         needs(2);

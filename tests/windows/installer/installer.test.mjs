@@ -156,14 +156,18 @@ describe('the per-user installer', { timeout: 560000 }, () => {
       });
       assert.ok(readFileSync(bed.unixPath(product.icon)).equals(icon), `the entry's icon ${product.icon} is icon.ico`);
 
-      // As a player starts it: from the shortcut. There is no WebView2 runtime under Wine.
-      const app = bed.launch('start', { args: ['/wait', shortcut] });
+      // As a player starts it: from the shortcut, through the shell. There is no WebView2
+      // runtime under Wine. The program's own exit code is read from its process: Wine 10's
+      // shell gives `start` no handle of a program it starts from a shortcut (`start /wait`
+      // then ends with 3, whatever the program's code), Wine 8's does.
+      const launcher = bed.launch('start', { args: [shortcut] });
       try {
         const dialog = await bed.waitForWindow('tarion2.exe', 'Error');
-        await bed.probe('keys', dialog.handle, 'Return');
-        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+        assert.deepEqual(await bed.probe('keys-to-end', dialog.handle, 'Return'), { exitCode: 0 });
+        // Its output ends with the program, which holds the same pipes.
+        assert.deepEqual(await launcher.exitWithin(20000), { code: 0, signal: null });
       } finally {
-        await app.stop();
+        await launcher.stop();
       }
 
       await msiexec('/x', bed.windowsPath(current), '/qn');
