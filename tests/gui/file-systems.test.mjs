@@ -44,11 +44,17 @@ describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMo
   }
 
   // A kill, a crash or an unplugged stick between the empty file that reserves the name and
-  // the rename that puts the save over it.
+  // the rename that puts the save over it. A driver that renames without replacing (Debian
+  // 13's exFAT, on FUSE 3) has the save take its name in one call, with no reservation.
   for (const disk of ['exfat', 'fat32']) {
-    it(`(${disk}) a save killed as it takes its name is finished by the next start: complete under its name`, () =>
+    it(`(${disk}) a save killed as it takes its name is finished by the next start: complete under its name`, (t) =>
       whileSaving([['game.sav', SIZE]], async (app, home) => {
-        await waitFor(() => existsSync(home.stoppedBeforeRename), 'the save stopped at its rename', 60000);
+        const inOneCall = /download game\.sav saved as /m;
+        await waitFor(() => existsSync(home.stoppedBeforeRename) || inOneCall.test(app.stdout), 'the save stopped at its rename', 60000);
+        if (!existsSync(home.stoppedBeforeRename)) {
+          t.skip(`this ${disk} driver renames without replacing: no reservation to interrupt`);
+          return;
+        }
         const [program] = engineProcesses(app.child.pid, 'tarion2');
         const downloads = join(`/proc/${program}/root`, home.downloads);
         assert.equal(sizeOf(join(downloads, 'game.sav')), 0, 'the name reserved by an empty file');

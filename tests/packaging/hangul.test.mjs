@@ -28,11 +28,12 @@ function fontFolders(name) {
 // `packages`, with the system's rules otherwise: the engine's sandboxed web process reads the
 // user's settings too, where it would not see a file named by FONTCONFIG_FILE. Font files are
 // refused by their names (a folder refused would not be looked into), those of `packages`
-// accepted, which wins.
+// accepted, which wins. Each glob starts with "/": fontconfig 2.15 (Debian 13) matches no
+// path to one that does not.
 function keepOnlyFontsOf(home, packages) {
   const globs = (patterns) => patterns.map((pattern) => `<glob>${pattern}</glob>`).join('');
   const accepted = globs(packages.flatMap(fontFolders).map((folder) => `${folder}/*`));
-  const refused = globs(['ttf', 'otf', 'ttc', 'otb', 'pfa', 'pfb', 'pcf.gz', 'woff', 'woff2'].map((type) => `*.${type}`));
+  const refused = globs(['ttf', 'otf', 'ttc', 'otb', 'pfa', 'pfb', 'pcf.gz', 'woff', 'woff2'].map((type) => `/*.${type}`));
   const folder = join(home.env.XDG_CONFIG_HOME, 'fontconfig');
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, 'fonts.conf'), '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
