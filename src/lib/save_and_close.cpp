@@ -29,6 +29,11 @@ SaveAndClose::Save SaveAndClose::started() {
     return next_++;
 }
 
+SaveAndClose::Save SaveAndClose::started_by_engine() {
+    saves_.emplace(next_, State{Stage::writing, std::nullopt, true});
+    return next_++;
+}
+
 std::size_t SaveAndClose::running() const {
     return static_cast<std::size_t>(
         std::count_if(saves_.begin(), saves_.end(), [](const auto& save) { return save.second.stage != Stage::ended; }));
@@ -49,6 +54,9 @@ SaveAndClose::Actions SaveAndClose::part_ready(Save save, std::optional<Failure>
 
 SaveAndClose::Actions SaveAndClose::engine_finished(Save save) {
     const auto found = saves_.find(save);
+    if (found != saves_.end() && found->second.engine_owned) {
+        return report(save, std::nullopt); // also once told failed: the engine may have resumed it
+    }
     if (found == saves_.end() || found->second.stage != Stage::writing) {
         return {}; // failed, or given up on
     }
@@ -70,6 +78,14 @@ SaveAndClose::Actions SaveAndClose::engine_failed(Save save) {
     auto told = report(save, state.refusal.value_or(Failure::engine_interrupted));
     actions.insert(actions.end(), told.begin(), told.end());
     return actions;
+}
+
+SaveAndClose::Actions SaveAndClose::engine_interrupted(Save save, Failure why) {
+    const auto found = saves_.find(save);
+    if (found == saves_.end() || found->second.stage != Stage::writing) {
+        return {}; // finished, or given up on and told
+    }
+    return report(save, why);
 }
 
 SaveAndClose::Actions SaveAndClose::room_checked(Save save, bool room) {
@@ -130,10 +146,12 @@ SaveAndClose::Actions SaveAndClose::close_timer_expired() {
         if (state.stage == Stage::ended) {
             continue;
         }
-        if (state.stage != Stage::settling) {
-            actions.push_back(Cancel{save}); // taking its name is not cut off: it may still succeed
-        }
-        actions.push_back(DiscardPart{save});
+        if (!state.engine_owned) {
+            if (state.stage != Stage::settling) {
+                actions.push_back(Cancel{save}); // taking its name is not cut off: it may still succeed
+            }
+            actions.push_back(DiscardPart{save});
+        } // the engine's own save goes on: its truth is still told
         actions.push_back(TellFailed{save, Failure::abandoned});
         state.stage = Stage::ended;
     }

@@ -10,9 +10,11 @@ namespace tarion2 {
 
 // The saves a window's page makes and what closing the window does to them. Each save goes
 // from its part file being prepared, through the engine writing it, to taking its name, and
-// is told to the player once, saved or failed. Closing the window while saves run hides it;
-// the program ends when the last one is saved, and the window comes back with the failure
-// when one fails, or with every save still running given up a minute after the close.
+// is told to the player once, saved or failed; an engine that writes and names the file
+// itself has only the writing stage, and nothing of it is ours to cancel or remove. Closing
+// the window while saves run hides it; the program ends when the last one is saved, and the
+// window comes back with the failure when one fails, or with every save still running given
+// up a minute after the close.
 // It owns no window, thread or clock: a backend feeds it what the engine, its background work,
 // its timer and the player did, and carries out the actions it answers, in order.
 class SaveAndClose {
@@ -41,10 +43,15 @@ public:
 
     // The engine starts a save; the backend prepares its part file off the main thread.
     Save started();
+    // The engine starts a save it writes and names by itself: it is written from now on, and
+    // is saved once the engine finishes it.
+    Save started_by_engine();
     // The part file is there, or `refused` says why there is none.
     Actions part_ready(Save save, std::optional<Failure> refused);
     Actions engine_finished(Save save);
     Actions engine_failed(Save save);
+    // The engine stopped a save it writes by itself, for `why`.
+    Actions engine_interrupted(Save save, Failure why);
     Actions room_checked(Save save, bool room);
     Actions published(Save save, bool saved);
     // The engine dropped the save; nothing more comes of it.
@@ -63,6 +70,7 @@ private:
     struct State {
         Stage stage = Stage::preparing;
         std::optional<Failure> refusal; // our own reason, when we cancelled it
+        bool engine_owned = false;      // written and named by the engine: no part file, no publishing
     };
 
     Actions report(Save save, std::optional<Failure> failure);

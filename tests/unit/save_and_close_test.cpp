@@ -45,6 +45,11 @@ const Event start = [](SaveAndClose& policy) {
     policy.started();
     return SaveAndClose::Actions{};
 };
+const Event engine_starts = [](SaveAndClose& policy) {
+    policy.started_by_engine();
+    return SaveAndClose::Actions{};
+};
+Event interrupted(Save save, Failure why) { return [=](SaveAndClose& p) { return p.engine_interrupted(save, why); }; }
 Event ready(Save save) { return [=](SaveAndClose& p) { return p.part_ready(save, std::nullopt); }; }
 Event refused(Save save, Failure why) { return [=](SaveAndClose& p) { return p.part_ready(save, why); }; }
 Event finished(Save save) { return [=](SaveAndClose& p) { return p.engine_finished(save); }; }
@@ -118,6 +123,34 @@ TEST(SaveAndClose, ClosingWaitsForTheSaves) {
          {start, ready(1), close, finished(1), published(1, true), minute},
          {"|", "write 1", "|", "hide window", "timer 60s", "|", "publish 1", "|", "saved 1", "stop timer", "close window",
           "|", "|"}},
+    });
+}
+
+// The engine writes and names the file itself: nothing is ours to prepare, publish, cancel or remove.
+TEST(SaveAndClose, AnEngineThatSavesByItself) {
+    check({
+        {"finished: saved, nothing published", {engine_starts, finished(1)}, {"|", "saved 1", "|"}},
+        {"interrupted: failed for the engine's reason, once",
+         {engine_starts, engine_starts, interrupted(1, Failure::no_space), interrupted(2, Failure::engine_interrupted),
+          interrupted(2, Failure::no_space)},
+         {"|", "|", "failed 1 no_space", "|", "failed 2 engine_interrupted", "|", "|"}},
+        {"resumed and finished after it was told failed: the truth told",
+         {engine_starts, interrupted(1, Failure::engine_interrupted), finished(1)},
+         {"|", "failed 1 engine_interrupted", "|", "saved 1", "|"}},
+        {"the engine drops it: told it stopped", {engine_starts, let_go(1)},
+         {"|", "discard 1", "failed 1 engine_stopped", "|"}},
+        {"closed while it is written: hidden, closed once it is saved", {engine_starts, close, finished(1)},
+         {"|", "hide window", "timer 60s", "|", "saved 1", "stop timer", "close window", "|"}},
+        {"closed while it is written, then interrupted: the window back with why",
+         {engine_starts, close, interrupted(1, Failure::no_space), close},
+         {"|", "hide window", "timer 60s", "|", "failed 1 no_space", "stop timer", "show window", "|", "close window", "|"}},
+        {"still written a minute later: given up on, not cancelled; the late truth told",
+         {engine_starts, close, minute, finished(1), close},
+         {"|", "hide window", "timer 60s", "|", "failed 1 abandoned", "show window", "|", "saved 1", "|", "close window", "|"}},
+        {"beside a save of ours: the window waits for both",
+         {start, ready(1), engine_starts, close, finished(2), finished(1), published(1, true)},
+         {"|", "write 1", "|", "|", "hide window", "timer 60s", "|", "saved 2", "|", "publish 1", "|", "saved 1",
+          "stop timer", "close window", "|"}},
     });
 }
 

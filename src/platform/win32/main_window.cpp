@@ -64,6 +64,11 @@ LRESULT CALLBACK window_procedure(HWND handle, UINT message, WPARAM wparam, LPAR
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_CLOSE:
+        if (web_view != nullptr && !web_view->close_requested()) {
+            return 0; // kept, or hidden until its saves end
+        }
+        break;
     case WM_DESTROY:
         if (window != nullptr) {
             window->web_view.reset(); // the engine lets go of the window while it still exists

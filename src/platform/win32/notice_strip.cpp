@@ -7,8 +7,10 @@
 #include "wide_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace tarion2::platform::win32 {
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr const wchar_t* strip_class = L"tarion2 notice";
 constexpr int first_button_id = 1; // then one more for each button
+constexpr std::array save_buttons{PageSession::Button::close};
 
 // Logical pixels, scaled to the window's DPI.
 constexpr int padding = 8;
@@ -108,12 +111,42 @@ NoticeStrip::~NoticeStrip() {
 }
 
 void NoticeStrip::show(PageSession::Notice notice) {
-    if (strip_ == nullptr || shown_ == notice) {
+    if (strip_ == nullptr || (shown_ == notice && !save_in_front())) {
         return;
     }
-    const bool had_focus = shown_button(GetFocus()).has_value();
     shown_ = notice;
-    form_ = PageSession::form(notice);
+    save_on_top_ = false;
+    present();
+}
+
+void NoticeStrip::show_save(std::string text) {
+    if (strip_ == nullptr) {
+        return;
+    }
+    save_ = std::move(text);
+    save_on_top_ = true;
+    present();
+}
+
+void NoticeStrip::hide() {
+    if (shown_) {
+        shown_.reset();
+        present();
+    }
+}
+
+void NoticeStrip::present() {
+    const bool had_focus = shown_button(GetFocus()).has_value();
+    if (!any_shown()) {
+        ShowWindow(strip_, SW_HIDE);
+        SetWindowTextW(strip_, L"");
+        if (had_focus) {
+            SetFocus(window_); // the window hands it on to the web view
+        }
+        layout_changed_();
+        return;
+    }
+    form_ = save_in_front() ? PageSession::NoticeForm{save_->c_str(), save_buttons} : PageSession::form(*shown_);
     const std::wstring wide = widen(form_.text);
     SetWindowTextW(strip_, wide.c_str()); // what assistive tools and the tests read
     SetWindowTextW(text_, wide.c_str());
@@ -130,23 +163,9 @@ void NoticeStrip::show(PageSession::Notice notice) {
     layout_changed_();
 }
 
-void NoticeStrip::hide() {
-    if (!shown_) {
-        return;
-    }
-    const bool had_focus = shown_button(GetFocus()).has_value();
-    shown_.reset();
-    ShowWindow(strip_, SW_HIDE);
-    SetWindowTextW(strip_, L"");
-    if (had_focus) {
-        SetFocus(window_); // the window hands it on to the web view
-    }
-    layout_changed_();
-}
-
 std::optional<std::size_t> NoticeStrip::shown_button(HWND handle) const {
-    if (!shown_ || handle == nullptr) {
-        return std::nullopt;
+    if (handle == nullptr || IsWindowVisible(strip_) == FALSE) {
+        return std::nullopt; // form_ is the one shown: it changes only while the strip shows
     }
     for (std::size_t index = 0; index < form_.buttons.size() && index < buttons_.size(); ++index) {
         if (buttons_[index] == handle) {
@@ -157,7 +176,7 @@ std::optional<std::size_t> NoticeStrip::shown_button(HWND handle) const {
 }
 
 bool NoticeStrip::take_focus(bool forward) {
-    if (!shown_ || form_.buttons.empty() || IsWindowVisible(strip_) == FALSE) {
+    if (!any_shown() || form_.buttons.empty() || IsWindowVisible(strip_) == FALSE) {
         return false;
     }
     SetFocus(buttons_[forward ? 0 : std::min(form_.buttons.size(), buttons_.size()) - 1]);
@@ -191,7 +210,7 @@ NoticeKey NoticeStrip::key(const MSG& message) {
 }
 
 int NoticeStrip::place(const RECT& client) {
-    if (!shown_) {
+    if (!any_shown()) {
         return 0;
     }
     const auto dpi = window_dpi(window_);
@@ -297,7 +316,12 @@ LRESULT NoticeStrip::handle(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_COMMAND:
         if (const auto index = shown_button(reinterpret_cast<HWND>(lparam)); index && HIWORD(wparam) == BN_CLICKED) {
-            chosen_(*shown_, form_.buttons[*index]); // the session hides the notice, or changes it
+            if (save_in_front()) {
+                save_.reset(); // its only button closes it
+                present();
+            } else {
+                chosen_(*shown_, form_.buttons[*index]); // the session hides the notice, or changes it
+            }
             return 0;
         }
         break;

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tarion2::platform::win32 {
 
@@ -16,7 +17,9 @@ namespace tarion2::platform::win32 {
 // light or dark colours, that tells the player what became of the editor. The web view moves
 // down beneath it while it shows (the engine's own window would paint over a sibling laid on
 // top of it). It shows one of the page session's notices with the buttons the session gives
-// it, and stays until the session hides it or another takes its place.
+// it, and stays until the session hides it or another takes its place; or what became of a
+// save, with a close button, until it is closed. The one shown last is in front: the other
+// shows again once it goes.
 // What a key in the message loop is to the strip: not its own, done, or Tab (forward) or
 // Shift+Tab (backward) leaving its buttons for the page.
 enum class NoticeKey { not_its, taken, leave_forward, leave_backward };
@@ -33,6 +36,8 @@ public:
 
     void show(PageSession::Notice notice);
     void hide();
+    void show_save(std::string text); // in UTF-8
+
     [[nodiscard]] bool showing(PageSession::Notice notice) const { return shown_ == notice; }
 
     // Gives its first button (`forward`) or its last the keyboard focus; false while hidden.
@@ -52,6 +57,10 @@ private:
     void use_font_for(unsigned dpi);
     // The index of `handle` among the buttons the notice shows; none when it is not one.
     [[nodiscard]] std::optional<std::size_t> shown_button(HWND handle) const;
+    [[nodiscard]] bool save_in_front() const { return save_ && (save_on_top_ || !shown_); }
+    [[nodiscard]] bool any_shown() const { return shown_ || save_; }
+    // Shows what is in front, or hides the strip when nothing is.
+    void present();
 
     HWND window_;
     ColorScheme scheme_;
@@ -61,8 +70,10 @@ private:
     HWND text_ = nullptr;
     // As many as a notice has; those beyond the shown notice's are hidden.
     std::array<HWND, 2> buttons_{};
-    std::optional<PageSession::Notice> shown_; // none while hidden
-    PageSession::NoticeForm form_{};
+    std::optional<PageSession::Notice> shown_; // the page session's, while it shows one
+    std::optional<std::string> save_;           // a save's, until closed
+    bool save_on_top_ = false;                  // shown after the page session's
+    PageSession::NoticeForm form_{};            // of the one in front
     unsigned font_dpi_ = 0;
     UniqueHandle<HFONT, DeleteObject> font_;
     UniqueHandle<HBRUSH, DeleteObject> background_;

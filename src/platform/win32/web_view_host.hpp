@@ -21,6 +21,9 @@ public:
     // A message the loop is about to dispatch: true when it was a dialog key of the window's
     // own controls (Tab, Shift+Tab, Return), taken here instead.
     virtual bool dialog_key(const MSG& message) = 0;
+    // The window is asked to close (WM_CLOSE): true when it is to close now; otherwise the
+    // host closes it later, with WM_CLOSE again, or keeps it.
+    virtual bool close_requested() = 0;
 };
 
 // Starts bringing up the web view in `window`; the engine answers on the message loop.

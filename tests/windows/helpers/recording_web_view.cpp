@@ -77,6 +77,7 @@ public:
     void window_moved() override { report("moved"); }
     void take_focus() override { report("focus"); }
     bool dialog_key(const MSG&) override { return false; }
+    bool close_requested() override { return true; }
 
 private:
     HWND window_;

@@ -8,7 +8,7 @@ import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'nod
 import { userInfo } from 'node:os';
 import { join } from 'node:path';
 import { startBed, registry } from '../wine.mjs';
-import { debugLog, installStandIn, noRuntime } from './engine.mjs';
+import { debugLog, installStandIn, logged, noRuntime, shownNotice } from './engine.mjs';
 
 const image = 'tarion2.exe';
 const origin = 'http://tarion2.localhost';
@@ -196,10 +196,10 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       assert.equal(engine.calls('Controller.Close').length, 1);
       const dropped = engine.calls('handler dropped');
       assert.deepEqual(dropped.map(({ event }) => event).sort(), [
-        'ContainsFullScreenElementChanged', 'MoveFocusRequested', 'NavigationStarting', 'NewWindowRequested', 'ProcessFailed',
-        'WebResourceRequested', 'WindowCloseRequested',
+        'ContainsFullScreenElementChanged', 'DownloadStarting', 'MoveFocusRequested', 'NavigationStarting', 'NewWindowRequested',
+        'ProcessFailed', 'WebResourceRequested', 'WindowCloseRequested',
       ]);
-      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(7).fill(0), 'the engine held the last reference');
+      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(8).fill(0), 'the engine held the last reference');
       assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
       assertSoundCalls();
     });
@@ -238,6 +238,95 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
     } finally {
       await app.stop();
     }
+  });
+
+  // The page's saves are the engine's downloads, which it writes and names by itself: the
+  // program only watches them, and closing the window while one runs waits for it, hidden.
+  describe('saves and closing the window', () => {
+    const SAVED = '파일을 저장했습니다: ';
+    const NOT_SAVED = '파일을 저장하지 못했습니다: ';
+    const NO_SPACE = '저장할 공간이 부족합니다';
+    const fileNoSpace = 3; // COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NO_SPACE
+    const name = 'SAVE01.sav';
+    const downloadsFolder = `C:\\users\\${userInfo().username}\\Downloads`;
+
+    const windowShown = async () => (await bed.windows(image)).some((w) => w.title === 'tarion2' && w.visible);
+    const closeBox = async (app) => bed.probe('close', (await bed.waitForWindow(image, 'tarion2')).handle).then(() => app);
+
+    // Starts a download as the page's save does, and checks the program left it to the engine.
+    async function download() {
+      const decided = (await engine.send('download', name)).find(({ call }) => call === 'DownloadStarting decided');
+      assert.deepEqual(decided, { ...decided, raised: true, cancelSet: false, resultFilePathSet: false, handledSet: false,
+                                  engineShowsItsDownloadUi: true, path: `${downloadsFolder}\\${name}` });
+      return decided.download;
+    }
+
+    for (const [what, play] of [
+      ['closed while a save is written: the window hides and the program runs on; once saved, it ends with 0', async (app) => {
+        const id = await download();
+        await engine.send('download-progress', id, 1024);
+        await closeBox(app);
+        await logged(app, 'the window is hidden until its saves end');
+        assert.equal(await windowShown(), false);
+        assert.equal(app.child.exitCode, null, 'still running');
+        const written = (await engine.send('download-complete', id)).find(({ call }) => call === 'download written');
+        assert.equal(written.written, true, 'the engine, not torn down, finished it');
+        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+      }],
+      ['closed while a save is written, then the disk is full: the window comes back with why; closing again closes it', async (app) => {
+        const id = await download();
+        await closeBox(app);
+        await logged(app, 'the window is hidden until its saves end');
+        await engine.send('download-interrupt', id, fileNoSpace);
+        await logged(app, 'the window is shown again');
+        const shown = await shownNotice(bed);
+        assert.deepEqual({ text: shown?.text, buttons: shown?.buttons }, { text: `${NOT_SAVED}${name} (${NO_SPACE})`, buttons: ['닫기'] });
+        await closeBox(app);
+        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+      }],
+      ['a save finished with the window open: told where it went; the window stays', async (app) => {
+        const id = await download();
+        await engine.send('download-complete', id);
+        await logged(app, 'the engine saved ');
+        const shown = await shownNotice(bed);
+        assert.deepEqual({ text: shown?.text, buttons: shown?.buttons }, { text: `${SAVED}${downloadsFolder}\\${name}`, buttons: ['닫기'] });
+        await bed.probe('click', shown.window.handle, '닫기');
+        assert.equal(await shownNotice(bed), null, 'closed by its button');
+        await closeByPage(app);
+      }],
+      ['no save: closing closes at once', async (app) => {
+        await closeBox(app);
+        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+        assert.equal(debugLog(app).includes('the window is hidden until its saves end'), false);
+      }],
+    ]) {
+      it(what, async () => {
+        const app = start();
+        try {
+          await engine.waitFor('controller ready', { app });
+          await play(app);
+          assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
+          assertSoundCalls();
+        } finally {
+          await app.stop();
+        }
+      });
+    }
+
+    it('on a runtime that does not tell its downloads (no ICoreWebView2_4): says so, and closing closes at once', async () => {
+      const app = start({ TARION2_STAND_IN_LACKS: '20d02d59-6df2-42dc-bd06-f98a694b1302' });
+      try {
+        await engine.waitFor('controller ready', { app });
+        const decided = (await engine.send('download', name)).find(({ call }) => call === 'DownloadStarting decided');
+        assert.equal(decided.raised, false);
+        await closeBox(app);
+        assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
+        assert.ok(debugLog(app).includes('this engine does not tell its downloads: closing the window does not wait for saves'));
+        assertSoundCalls();
+      } finally {
+        await app.stop();
+      }
+    });
   });
 
   it('discards the window without asking the engine when the data folder cannot be made', async () => {

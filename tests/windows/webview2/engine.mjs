@@ -11,6 +11,8 @@
 //   await engine.send(bed, 'request', url) a command for the stand-in (stand-in/commands.cpp)
 //   engine.assertSoundCalls()              no call on a wrong slot; handlers are sound COM objects
 //   debugLog(app)                          what the program wrote to its debug log
+//   await logged(app, 'the window is')     once it wrote a line starting so
+//   await shownNotice(bed)                 the window's notice, as the player sees it
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
@@ -122,6 +124,22 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
 // The environment that makes Wine print the program's debug log (OutputDebugString) on
 // standard error, where debugLog() finds it.
 export const withDebugLog = { WINEDEBUG: '-all,warn+seh' };
+
+// The main window's notice as the player sees it (its text, its buttons, where it is), or null
+// while there is none or the window is hidden.
+export async function shownNotice(bed) {
+  const [window] = (await bed.windows('tarion2.exe')).filter((w) => w.visible && w.title === 'tarion2');
+  const strip = window?.children.find((child) => child.className === 'tarion2 notice' && child.visible);
+  if (!strip) return null;
+  const shown = (className) => window.children.filter((child) => child.className === className && child.visible)
+    .map(({ text }) => text);
+  return { text: strip.text, label: shown('Static'), buttons: shown('Button'), rect: strip.rect, window };
+}
+
+// Resolves once the program has logged a line starting with `line`.
+export function logged(app, line, timeout = 20000) {
+  return app.until(() => debugLog(app).find((entry) => entry.startsWith(line)), `the log line "${line}"`, timeout);
+}
 
 // The program's debug log lines, without the "tarion2: " each starts with.
 export function debugLog(app) {

@@ -2,14 +2,15 @@
 // kind of process failure as the engine's documentation describes it (a browser that exits
 // takes every object of its environment and its window in ours with it; a renderer reported
 // unresponsive runs no script until it answers again), creations that fail, an engine that
-// never answers and a runtime updated underneath. The order of events is the core's page
+// never answers, a runtime updated underneath, and a browser that exits with a save it was
+// writing (lost: it never completes). The order of events is the core's page
 // session's, settled by its unit tables; here each path is played once through the engine. The notice and the dialogs
 // are read back from the windows as the player sees them.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBed, registry } from '../wine.mjs';
 import { pixelShare } from '../screen.mjs';
-import { debugLog, installStandIn, noRuntime } from './engine.mjs';
+import { debugLog, installStandIn, logged, noRuntime, shownNotice } from './engine.mjs';
 
 const image = 'tarion2.exe';
 const startPage = 'http://tarion2.localhost/index.html';
@@ -17,12 +18,14 @@ const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하�
 const STOPPED = '편집기가 1분 안에 계속 멈춰서 저절로 다시 시작하지 않았습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
 const UNRESPONSIVE = '페이지가 응답하지 않습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
 const NOT_STARTED = '편집기를 띄우는 WebView2 런타임이 시작되지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.';
+const NOT_SAVED = '파일을 저장하지 못했습니다: ';
+const ENGINE_STOPPED = '웹 엔진이 저장을 끝내지 못하고 멈췄습니다';
 const CLOSE = '닫기';
 const WAIT = '기다리기';
 const RESTART = '다시 시작';
 const crashDetails = '(crashed, exit code -1073741819)'; // the stand-in's crashes are access violations
 const args2 = '4dab9422-46fa-4c3e-a5d2-41d2071d3680'; // ICoreWebView2ProcessFailedEventArgs2
-const handlers = 7; // the events the program takes from each web view and its controller
+const handlers = 8; // the events the program takes from each web view and its controller
 const pageWindow = 'tarion2 stand-in page'; // the engine's window in ours, which shows the page
 // The dialog when the web view cannot be created: what failed, what to do, the error code.
 const startAgain = ['프로그램을 다시 실행해 주세요. 계속 이러면 WebView2 런타임을 다시 설치해 주세요.',
@@ -50,21 +53,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
     return bed.waitForWindow(image, 'tarion2');
   }
 
-  // The window's notice as the player sees it (its text, its close button, where it is), or
-  // null while there is none.
-  async function notice() {
-    const [window] = (await bed.windows(image)).filter((w) => w.visible && w.title === 'tarion2');
-    const strip = window?.children.find((child) => child.className === 'tarion2 notice' && child.visible);
-    if (!strip) return null;
-    const shown = (className) => window.children.filter((child) => child.className === className && child.visible)
-      .map(({ text }) => text);
-    return { text: strip.text, label: shown('Static'), buttons: shown('Button'), rect: strip.rect, window };
-  }
-
-  // Resolves once the program has logged a line starting with `line`.
-  function logged(app, line, timeout = 20000) {
-    return app.until(() => debugLog(app).find((entry) => entry.startsWith(line)), `the log line "${line}"`, timeout);
-  }
+  const notice = () => shownNotice(bed);
 
   // Whether the log says `what` failed with the error `code` (in the system's words, then the code).
   const loggedFailure = (app, what, code) => debugLog(app).some((line) => line.startsWith(`${what}: `) && line.endsWith(`(${code})`));
@@ -195,6 +184,28 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       const log = debugLog(app);
       assert.ok(log.includes(`the browser process exited ${crashDetails}`), log.join('\n'));
       assert.ok(log.includes('restarting the editor: a new engine and web view are created'), log.join('\n'));
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('the browser exits while the closed window waits, hidden, for a save: the save is lost with it, and the window comes back saying so', async () => {
+    const app = start();
+    try {
+      const window = await ready(app);
+      const started = (await engine.send('download', 'SAVE01.sav')).find(({ call }) => call === 'DownloadStarting decided');
+      await bed.probe('close', window.handle);
+      await logged(app, 'the window is hidden until its saves end');
+      await engine.send('process-failed', 'browser');
+      await engine.waitForCalls('controller ready', 2, { app });
+      await logged(app, 'the window is shown again');
+      const lost = (await engine.send('download-complete', started.download)).find(({ call }) => call === 'download lost');
+      assert.equal(lost?.webViewGone, true, 'the engine that wrote it is gone: it never finishes it');
+      assert.deepEqual(engine.calls('refused: its browser has exited'), []);
+      assert.equal((await notice()).text, RESTARTED, 'the page\'s notice, shown last, in front');
+      await bed.probe('click', window.handle, CLOSE);
+      assert.equal((await notice())?.text, `${NOT_SAVED}SAVE01.sav (${ENGINE_STOPPED})`, 'the save\'s beneath it');
       await closeAndCheck(app);
     } finally {
       await app.stop();

@@ -13,6 +13,7 @@
 #include "engine_api.hpp"
 #include "engine_failure.hpp"
 #include "engine_loader.hpp"
+#include "engine_saves.hpp"
 #include "full_screen.hpp"
 #include "local_origin.hpp"
 #include "error_dialog.hpp"
@@ -82,12 +83,16 @@ public:
               [this](PageSession::Notice notice, PageSession::Button button) {
                   guarded([&] { carry_out(page_.chosen(notice, button)); }, &Session::fail);
               }),
-          full_screen_(window) {}
+          full_screen_(window),
+          saves_(std::make_shared<EngineSaves>(window, [this](std::string text) { notice_.show_save(std::move(text)); })) {}
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    ~Session() { close_web_view(); }
+    ~Session() {
+        saves_.reset(); // the window goes: nothing is told any more
+        close_web_view();
+    }
 
     void start() { carry_out(page_.start()); }
 
@@ -125,6 +130,8 @@ public:
         }
         return key != NoticeKey::not_its;
     }
+
+    bool close_requested() { return saves_->close_requested(); }
 
 private:
     // ---- bringing up the web view ----
@@ -265,6 +272,8 @@ private:
                                            &token),
               "cannot watch the engine's processes");
 
+        saves_->watch(*web_view_);
+
         check(web_view_->Navigate(start_url_.c_str()), "cannot open the start page");
         check(controller_->put_IsVisible(TRUE), "cannot show the web view");
         take_focus();
@@ -299,8 +308,12 @@ private:
 
     // The controller is let go of before it is closed: closing destroys the engine's window,
     // and the focus it hands back to ours (WM_SETFOCUS) must not reach a closing controller.
-    // One whose browser exited is closed already and is only let go of.
+    // One whose browser exited is closed already and is only let go of. The saves it was
+    // writing go with it.
     void close_web_view() {
+        if (saves_) {
+            saves_->web_view_gone();
+        }
         ++probe_; // a probe of this page answers nothing now
         probe_again_.stop();
         web_view_.reset();
@@ -456,6 +469,7 @@ private:
     std::filesystem::path data_folder_;
     NoticeStrip notice_;
     FullScreen full_screen_;
+    std::shared_ptr<EngineSaves> saves_;
 
     PageSession page_;
     unsigned generation_ = 0;
@@ -485,6 +499,7 @@ public:
     void window_moved() override { session_->window_moved(); }
     void take_focus() override { session_->take_focus(); }
     bool dialog_key(const MSG& message) override { return session_->dialog_key(message); }
+    bool close_requested() override { return session_->close_requested(); }
 
 private:
     std::shared_ptr<Session> session_;

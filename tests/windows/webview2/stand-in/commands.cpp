@@ -1,7 +1,7 @@
 // What a test asks the stand-in engine to do, as the page or the engine would: request a
 // resource, navigate, ask for a new window, close, enter or leave full screen, change title,
-// have one of the engine's processes fail or its page answer again; or tell what the web view
-// shows.
+// have one of the engine's processes fail or its page answer again, download a file; or tell
+// what the web view shows.
 // Each command logs what the program answered.
 #include "engine.hpp"
 
@@ -353,6 +353,8 @@ void run_command(std::wstring_view command) {
         log_window("window");
     } else if (verb == L"window") {
         log_window("window");
+    } else if (verb.starts_with(L"download")) {
+        run_download_command(verb, argument);
     } else {
         Entry("unknown command").text("command", verb.c_str());
     }

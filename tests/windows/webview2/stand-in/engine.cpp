@@ -94,7 +94,7 @@ struct Event {
     const char* name;
     const wchar_t* handler_iid;
 };
-constexpr std::array<Event, 7> events{{
+constexpr std::array<Event, 8> events{{
     {7, "NavigationStarting", L"9adbe429-f36d-432b-9ddc-f8881fbd76e3"},
     {25, "ProcessFailed", L"79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1"},
     {44, "NewWindowRequested", L"d4c185fe-c81c-4989-97af-2d3fa7ab5651"},
@@ -102,6 +102,7 @@ constexpr std::array<Event, 7> events{{
     {52, "ContainsFullScreenElementChanged", L"e45d98b1-afef-45be-8baf-6c7728867f73"},
     {55, "WebResourceRequested", L"ab00b74c-15f1-4646-80e8-e76341d25d71"},
     {59, "WindowCloseRequested", L"5c19e9e0-092f-486b-affa-ca8231913039"},
+    {75, "DownloadStarting", L"efedc989-c396-41ca-83f7-07f845a55724"},
 }};
 
 constexpr const Event& event_at(std::size_t add_slot) {
@@ -212,6 +213,8 @@ const auto web_view_methods = methods<106>({
     {58, while_browser_lives<&web_view_remove_filter>()},
     {59, while_browser_lives<&add_handler<59>>()},
     {60, while_browser_lives<&remove_handler<59>>()},
+    {75, while_browser_lives<&add_handler<75>>()},
+    {76, while_browser_lives<&remove_handler<75>>()},
     {105, while_browser_lives<&web_view_get_profile>()},
 });
 const Kind web_view_kind{
@@ -337,6 +340,7 @@ void drop_web_view(WebView*& view) {
     if (web_view == view) {
         web_view = nullptr;
     }
+    end_downloads_of(view);
     release(view);
     view = nullptr;
 }

@@ -29,6 +29,11 @@ struct WebView : Object {
 // Runs the scripts waiting on the current web view, once its page answers.
 void finish_scripts();
 
+// The page's downloads (downloads.cpp): a test's command for them, and the end of those of a
+// web view that goes.
+void run_download_command(const std::wstring& verb, const std::wstring& argument);
+void end_downloads_of(const WebView* view);
+
 // An answer the program made with CreateWebResourceResponse.
 struct Response : Object {
     int status;
