@@ -49,27 +49,16 @@ HRESULT STDMETHODCALLTYPE read_field(Interface* self, Value* value) {
 std::map<int, Download*> downloads; // the engine's own reference to each, while its web view lives
 std::set<int> lost;                 // those whose web view went before they ended
 int last_download = 0;
-INT64 next_state_token = 1;
 
 HRESULT STDMETHODCALLTYPE add_state_changed(Interface* self, Interface* handler, INT64* token) {
     check_handler(handler, state_changed_iid, "download StateChanged");
-    add_ref(handler);
-    *token = next_state_token++;
-    self_as<Download>(self)->state_handlers.push_back({*token, handler});
+    *token = add_registered(self_as<Download>(self)->state_handlers, handler);
     Entry("Download.add").text("event", "StateChanged").number("download", self_as<Download>(self)->id);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE remove_state_changed(Interface* self, INT64 token) {
-    auto& handlers = self_as<Download>(self)->state_handlers;
-    for (auto at = handlers.begin(); at != handlers.end(); ++at) {
-        if (at->token == token) {
-            release(at->handler);
-            handlers.erase(at);
-            return S_OK;
-        }
-    }
-    return E_INVALIDARG;
+    return remove_registered(self_as<Download>(self)->state_handlers, token);
 }
 
 HRESULT STDMETHODCALLTYPE download_get_uri(Interface* self, wchar_t** uri) {

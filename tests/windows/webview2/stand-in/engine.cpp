@@ -13,7 +13,6 @@ namespace stand_in {
 namespace {
 
 WebView* web_view = nullptr; // the latest controller's, while it is open and its browser runs
-INT64 next_token = 1;
 int last_browser = 0;
 int browser_running = 0;
 
@@ -118,9 +117,7 @@ template <std::size_t AddSlot>
 HRESULT STDMETHODCALLTYPE add_handler(Interface* self, Interface* handler, INT64* token) {
     const Event& event = event_at(AddSlot);
     check_handler(handler, event.handler_iid, event.name);
-    add_ref(handler);
-    *token = next_token++;
-    self_as<WebView>(self)->handlers[event.name].push_back({*token, handler});
+    *token = add_registered(self_as<WebView>(self)->handlers[event.name], handler);
     Entry("WebView.add").text("event", event.name).number("token", *token);
     return S_OK;
 }
@@ -128,16 +125,8 @@ HRESULT STDMETHODCALLTYPE add_handler(Interface* self, Interface* handler, INT64
 template <std::size_t AddSlot>
 HRESULT STDMETHODCALLTYPE remove_handler(Interface* self, INT64 token) {
     const Event& event = event_at(AddSlot);
-    auto& registered = self_as<WebView>(self)->handlers[event.name];
     Entry("WebView.remove").text("event", event.name).number("token", token);
-    for (auto at = registered.begin(); at != registered.end(); ++at) {
-        if (at->token == token) {
-            release(at->handler);
-            registered.erase(at);
-            return S_OK;
-        }
-    }
-    return E_INVALIDARG;
+    return remove_registered(self_as<WebView>(self)->handlers[event.name], token);
 }
 
 HRESULT STDMETHODCALLTYPE web_view_get_settings(Interface*, Interface** settings) {
@@ -397,9 +386,7 @@ HRESULT STDMETHODCALLTYPE controller_move_focus(Interface* self, int reason) {
 
 HRESULT STDMETHODCALLTYPE controller_add_move_focus_requested(Interface* self, Interface* handler, INT64* token) {
     check_handler(handler, move_focus_requested_iid, "MoveFocusRequested");
-    add_ref(handler);
-    *token = next_token++;
-    self_as<Controller>(self)->view->handlers["MoveFocusRequested"].push_back({*token, handler});
+    *token = add_registered(self_as<Controller>(self)->view->handlers["MoveFocusRequested"], handler);
     Entry("Controller.add").text("event", "MoveFocusRequested").number("token", *token);
     return S_OK;
 }
@@ -532,6 +519,24 @@ LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }
 
 } // namespace
+
+INT64 add_registered(std::vector<Registered>& registered, Interface* handler) {
+    static INT64 next_token = 1;
+    add_ref(handler);
+    registered.push_back({next_token, handler});
+    return next_token++;
+}
+
+HRESULT remove_registered(std::vector<Registered>& registered, INT64 token) {
+    for (auto at = registered.begin(); at != registered.end(); ++at) {
+        if (at->token == token) {
+            release(at->handler);
+            registered.erase(at);
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
 
 WebView* current_web_view() {
     return web_view;

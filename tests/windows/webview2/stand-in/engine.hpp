@@ -16,6 +16,11 @@ struct Registered {
     Interface* handler;
 };
 
+// Keeps `handler` (one reference) in `registered` until it is removed; its token.
+INT64 add_registered(std::vector<Registered>& registered, Interface* handler);
+// Lets go of the handler added under `token`; E_INVALIDARG when there is none.
+HRESULT remove_registered(std::vector<Registered>& registered, INT64 token);
+
 struct WebView : Object {
     std::map<std::string, std::vector<Registered>> handlers; // by event name
     std::vector<std::pair<std::wstring, int>> filters;        // uri pattern, resource context
