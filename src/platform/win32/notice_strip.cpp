@@ -18,7 +18,6 @@ namespace {
 
 constexpr const wchar_t* strip_class = L"tarion2 notice";
 constexpr int first_button_id = 1; // then one more for each button
-constexpr std::array save_buttons{PageSession::Button::close};
 
 // Logical pixels, scaled to the window's DPI.
 constexpr int padding = 8;
@@ -146,14 +145,20 @@ void NoticeStrip::present() {
         layout_changed_();
         return;
     }
-    form_ = save_in_front() ? PageSession::NoticeForm{save_->c_str(), save_buttons} : PageSession::form(*shown_);
+    if (save_in_front()) {
+        form_ = Form{*save_, {PageSession::Button::close}};
+    } else {
+        NoticeList words;
+        const auto& page_notice = std::get<NoticeList::Show>(words.add(*shown_).front()).notice;
+        form_ = Form{page_notice.text, page_notice.buttons};
+    }
     const std::wstring wide = widen(form_.text);
     SetWindowTextW(strip_, wide.c_str()); // what assistive tools and the tests read
     SetWindowTextW(text_, wide.c_str());
     for (std::size_t index = 0; index < buttons_.size(); ++index) {
         const bool used = index < form_.buttons.size();
         if (used) {
-            SetWindowTextW(buttons_[index], widen(PageSession::label(form_.buttons[index])).c_str());
+            SetWindowTextW(buttons_[index], widen(NoticeList::label(form_.buttons[index])).c_str());
         }
         ShowWindow(buttons_[index], used ? SW_SHOW : SW_HIDE);
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarion2::platform::win32 {
 
@@ -73,7 +74,11 @@ private:
     std::optional<PageSession::Notice> shown_; // the page session's, while it shows one
     std::optional<std::string> save_;           // a save's, until closed
     bool save_on_top_ = false;                  // shown after the page session's
-    PageSession::NoticeForm form_{};            // of the one in front
+    struct Form {
+        std::string text;
+        std::vector<PageSession::Button> buttons;
+    };
+    Form form_;                                 // of the one in front
     unsigned font_dpi_ = 0;
     UniqueHandle<HFONT, DeleteObject> font_;
     UniqueHandle<HBRUSH, DeleteObject> background_;

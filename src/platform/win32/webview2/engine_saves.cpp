@@ -107,7 +107,9 @@ void EngineSaves::download_starting(ICoreWebView2DownloadStartingEventArgs& args
     }
     std::string path = result_path(*operation);
     debug_log("the engine saves a download to " + path);
-    downloads_.emplace(policy_.started_by_engine(), Download{std::move(operation), std::move(path)});
+    auto started = policy_.started_by_engine();
+    downloads_.emplace(started.save, Download{std::move(operation), std::move(path)});
+    carry_out(started.actions);
 }
 
 void EngineSaves::state_changed(ICoreWebView2DownloadOperation& operation) {

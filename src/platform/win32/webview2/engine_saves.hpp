@@ -40,6 +40,12 @@ public:
     void operator()(const SaveAndClose::CheckRoom&) {}
     void operator()(const SaveAndClose::TellSaved& told);
     void operator()(const SaveAndClose::TellFailed& told);
+    void operator()(const SaveAndClose::TellCancelled&) {}
+    void operator()(const SaveAndClose::WithdrawTold&) {}
+    void operator()(const SaveAndClose::TellStillRunning&) {}
+    void operator()(const SaveAndClose::TellPaused&) {}
+    void operator()(const SaveAndClose::BlockSessionEnd&) {}
+    void operator()(const SaveAndClose::AllowSessionEnd&) {}
     void operator()(const SaveAndClose::HideWindow&);
     void operator()(const SaveAndClose::ShowWindow&);
     void operator()(const SaveAndClose::CloseWindow&);

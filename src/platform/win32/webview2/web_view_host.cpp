@@ -171,6 +171,8 @@ private:
         });
     }
     void perform(const PageSession::StopWatchdog&) { start_watch_.stop(); }
+    void perform(const PageSession::StartAskAgain&) {}
+    void perform(const PageSession::StopAskAgain&) {}
     // The window never had a page: the player is told why in a dialog before it goes.
     void perform(const PageSession::CloseWindow&) {
         debug_log("the web view failed: " + last_failure_);
