@@ -139,7 +139,7 @@ public:
     // there, holding the save's download meanwhile, so the engine's letting go of it comes
     // after. A save whose work cannot start is reported as failed, never thrown out of a handler.
     template <typename Work, typename Done>
-    void in_background_for(Save save, Work work, Done done) {
+    void in_background_for(Save save, Work work, Done done, Step step = Step::tidies) {
         Transfer* transfer = find(save);
         auto then = [weak = weak_from_this(), kept = transfer ? transfer->download.get() : DownloadRef(),
                      done = std::move(done)](auto&&... result) {
@@ -147,7 +147,7 @@ public:
                 done(*saves, std::forward<decltype(result)>(result)...);
             }
         };
-        if (!in_background(std::move(work), std::move(then))) {
+        if (!in_background(std::move(work), std::move(then), step)) {
             carry_out(policy_.background_unavailable(save));
         }
     }
@@ -198,7 +198,8 @@ public:
                     g_warning("download of %s failed: %s", named->name.c_str(), saved.error().message.c_str());
                 }
                 saves.carry_out(saves.policy_.published(save, saved.has_value()));
-            });
+            },
+            Step::takes_a_name);
     }
     void operator()(const SaveAndClose::CheckRoom& check) {
         Transfer* transfer = find(check.save);
