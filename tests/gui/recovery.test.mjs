@@ -57,15 +57,18 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
     const app = launch({ env: home.env, script: "return 'ready'" });
     try {
       const window = await app.waitForWindow('tarion2');
-      // Three restarts are made within the minute; the fourth death ends the restarting.
+      // Three restarts are made within the minute, told by the one notice, which stays; the
+      // fourth death ends the restarting, and says so beside it.
       for (let death = 1; death <= 4; death++) {
         await app.waitForProbe('result', death);
         await killWebProcess(app);
-        const notices = await app.waitForProbe('notice', death);
-        assert.equal(notices.at(-1), death <= 3 ? RESTARTED : GIVEN_UP);
+        if (death <= 3) await app.waitForProbe('result', death + 1);
       }
+      await app.until(() => app.probeLines('notice').includes(GIVEN_UP), 'the notice that restarting stopped');
+      assert.deepEqual(app.probeLines('notice'), [RESTARTED, GIVEN_UP]);
       await sleep(2000);
       assert.equal(app.probeLines('result').length, 4, 'no page after the last restart');
+      assert.deepEqual(app.probeLines('notice-gone'), [], 'neither notice hides the other');
       const buttons = app.probeLines('notice-button').map((line) => line.split(' ')[0]);
       assert.equal(buttons.at(-1), '다시', 'the notice offers the restart and nothing that leaves the window empty');
       assert.ok(!app.probeLines('notice-button').at(-1).startsWith('닫기'));
@@ -74,8 +77,10 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
       await pressNoticeButton(app, '다시 시작');
       await app.waitForProbe('result', 5);
       await app.until(() => app.probeLines('notice-gone').includes(GIVEN_UP), 'the notice gone');
+      await pressNoticeButton(app, '닫기');
+      await app.until(() => app.probeLines('notice-gone').includes(RESTARTED), 'the first restart\'s notice closed');
       await killWebProcess(app);
-      await app.until(() => app.probeLines('notice').length === 5 && app.probeLines('notice').at(-1) === RESTARTED,
+      await app.until(() => app.probeLines('notice').length === 3 && app.probeLines('notice').at(-1) === RESTARTED,
                       'restarted by itself again');
       await app.waitForProbe('result', 6);
       closeWindow(window);

@@ -3,12 +3,10 @@
 #include "../gobject_ptr.hpp"
 #include "../in_background.hpp"
 #include "accelerators.hpp"
-#include "notice.hpp"
-#include "downloads.hpp"
+#include "editor.hpp"
 #include "file_chooser.hpp"
 #include "file_drops.hpp"
 #include "find_bar.hpp"
-#include "page_recovery.hpp"
 #include "web_view.hpp"
 
 #include <chrono>
@@ -24,13 +22,12 @@ namespace {
 constexpr std::chrono::seconds tidying_bound{10};
 
 // Everything that handles what passes between the page and the desktop (keys, find, file
-// choosers, drops, downloads, the page's process ending) is attached here, once the view exists and before it loads.
+// choosers, drops, downloads, the page's process ending, closing, the notices) is attached
+// here, once the view exists and before it loads.
 void attach_page_handlers(const WebViewParts& parts) {
     add_browser_keys(parts, *keep_with(parts.window, "tarion2-find-bar", std::make_unique<FindBar>(parts)));
-    auto& notice = *keep_with(parts.window, "tarion2-notice", std::make_unique<Notice>(parts));
-    handle_downloads(parts, notice);
-    recover_pages(parts, notice);
-    handle_file_drops(parts);
+    handle_file_drops(parts); // before the notices, which pass drops on to the page
+    attach_editor(parts);
     handle_file_choosers(parts);
 }
 
