@@ -7,7 +7,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, utimesSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, engineProcesses, waitFor, windowsTitled, xdotool } from './app.mjs';
+import { appId, closeWindow, engineProcesses, fakeSessionManager, waitFor, windowsTitled, xdotool } from './app.mjs';
 import {
   FAILED, PART_FILE, SAVED, cannotMount, content, listing, partFileWritten, sizeOf, whileSaving,
 } from './saving.mjs';
@@ -75,6 +75,31 @@ describe('a save in progress', { timeout: 180000 }, () => {
       assert.equal(left.length, 1, `${left}`);
       assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
     }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+});
+
+describe('the desktop\'s session', { timeout: 180000 }, () => {
+  // The session manager on the program's bus, as GTK finds it at start.
+  const withSessionManager = (argv) => [...argv.slice(0, -1), fakeSessionManager, '--', argv.at(-1)];
+
+  it('is held against logout and suspend while a save runs, with the reason, and let go the moment it ends', () =>
+    whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      const [inhibit] = await app.waitForLines('session-manager: inhibit ');
+      const [cookie, flags, xid, id, ...reason] = inhibit.split(' ');
+      assert.equal(Number(flags), 1 | 4, 'logout and suspend');
+      assert.equal(reason.join(' '), '파일을 저장하는 중입니다.');
+      assert.equal(id, appId);
+      assert.equal(Number(xid), Number(window), 'the window the desktop points the player to');
+      await app.until(() => app.stdout.includes('the desktop\'s session is held'), 'the hold taken');
+      assert.deepEqual(app.lines('session-manager: uninhibit '), [], 'held while the save runs');
+      home.releaseSaves();
+      assert.deepEqual(await app.waitForLines('session-manager: uninhibit '), [cookie]);
+      assert.match((await app.waitForProbe('notice'))[0], SAVED);
+      assert.equal(app.lines('session-manager: inhibit ').length, 1);
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true, command: withSessionManager }));
 });
 
 describe('when one of the engine\'s processes dies during a save', { timeout: 180000 }, () => {

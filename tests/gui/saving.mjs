@@ -72,9 +72,11 @@ export function partFileWritten(folder, timeout = 60000) {
 //   stoppedBeforeRename: the program stops for ever as it renames a part file, having created
 //     `home.stoppedBeforeRename` (a path), for the test to kill it there; the program is then
 //     started once more (without the page script), as the player would;
-//   env: more of the program's environment.
+//   env: more of the program's environment;
+//   command: wraps the program on its session bus (as launch's `command`).
 export async function whileSaving(saves, test, {
   prepare = () => undefined, disk, held = false, fileCalls = false, stoppedBeforeRename = false, env = {},
+  command = (argv) => argv,
 } = {}) {
   const home = makeHome({ downloads: true });
   const childEnv = { ...home.env, G_MESSAGES_DEBUG: 'tarion2', ...env };
@@ -108,7 +110,7 @@ export async function whileSaving(saves, test, {
   mkdirSync(home.work);
   const prepared = prepare(home);
   const onDisk = disk ? onPrivateDisk(disk, home.downloads, home.work) : (argv) => argv;
-  const app = launch({ env: childEnv, script: saving(saves), command: (argv) => onDisk(again(argv)) });
+  const app = launch({ env: childEnv, script: saving(saves), command: (argv) => onDisk(again(command(argv))) });
   try {
     await test(app, home, prepared);
   } finally {
