@@ -7,7 +7,9 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, utimesSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { appId, closeWindow, engineProcesses, fakeSessionManager, waitFor, windowsTitled, xdotool } from './app.mjs';
+import {
+  appId, closeWindow, engineProcesses, fakeSessionManager, property, waitFor, windowsTitled, xdotool,
+} from './app.mjs';
 import {
   FAILED, PART_FILE, SAVED, cannotMount, content, listing, partFileWritten, sizeOf, whileSaving,
 } from './saving.mjs';
@@ -74,6 +76,28 @@ describe('a save in progress', { timeout: 180000 }, () => {
       const left = listing(home.downloads);
       assert.equal(left.length, 1, `${left}`);
       assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+});
+
+describe('a window minimised when it was closed during a save', { timeout: 180000 }, () => {
+  // Xvfb runs no window manager, so the test plays its part: it unmaps the window, which GTK
+  // then takes as minimised, and reads the hints a window manager acts on when the window is
+  // shown again.
+  it('comes back restored and in front when the save fails', () =>
+    whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      xdotool('windowunmap', '--sync', window);
+      closeWindow(window);
+      await app.until(() => app.stdout.includes('the window is hidden until its saves end'), 'the window hidden');
+      for (const pid of engineProcesses(app.child.pid, 'WebKitNetworkProcess')) process.kill(pid, 'SIGKILL');
+      home.releaseSaves();
+      await app.until(() => app.probeLines('notice').some((text) => FAILED.test(text)), 'the failure told');
+      assert.equal(await app.waitForWindow('tarion2'), window);
+      assert.match(property(window, 'WM_HINTS'), /Initial state is Normal State/, 'not to be minimised again');
+      assert.doesNotMatch(property(window, '_NET_WM_STATE'), /_NET_WM_STATE_HIDDEN/);
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
     }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
 });
 
