@@ -31,8 +31,10 @@ const makeContent = `(size) => {
 
 // A page script that saves each of `saves` ([name, size]) as the editor's Save does, all at
 // once: each from a frame of its own, as a frame's next download link cancels its last.
-export function saving(saves) {
+// `once`: the page loaded again (a restart) saves nothing.
+export function saving(saves, { once = false } = {}) {
   return `
+    if (${once} && performance.getEntriesByType('navigation')[0]?.type === 'reload') return 'loaded again';
     const content = ${makeContent};
     for (const [name, size] of ${JSON.stringify(saves)}) {
       const frame = document.body.appendChild(document.createElement('iframe'));
@@ -73,10 +75,11 @@ export function partFileWritten(folder, timeout = 60000) {
 //     `home.stoppedBeforeRename` (a path), for the test to kill it there; the program is then
 //     started once more (without the page script), as the player would;
 //   env: more of the program's environment;
-//   command: wraps the program on its session bus (as launch's `command`).
+//   command: wraps the program on its session bus (as launch's `command`);
+//   once: the page saves at its first load only, not when it is loaded again.
 export async function whileSaving(saves, test, {
   prepare = () => undefined, disk, held = false, fileCalls = false, stoppedBeforeRename = false, env = {},
-  command = (argv) => argv,
+  command = (argv) => argv, once = false,
 } = {}) {
   const home = makeHome({ downloads: true });
   const childEnv = { ...home.env, G_MESSAGES_DEBUG: 'tarion2', ...env };
@@ -110,7 +113,7 @@ export async function whileSaving(saves, test, {
   mkdirSync(home.work);
   const prepared = prepare(home);
   const onDisk = disk ? onPrivateDisk(disk, home.downloads, home.work) : (argv) => argv;
-  const app = launch({ env: childEnv, script: saving(saves), command: (argv) => onDisk(again(command(argv))) });
+  const app = launch({ env: childEnv, script: saving(saves, { once }), command: (argv) => onDisk(again(command(argv))) });
   try {
     await test(app, home, prepared);
   } finally {
