@@ -66,6 +66,15 @@ const Event unresponsive = [](Window& w) { w.window.unresponsive(); };
 const Event engine_save = [](Window& w) { w.window.engine_save_started(); };
 const Event close = [](Window& w) { w.window.close_requested(); };
 const Event minute = [](Window& w) { w.window.close_timer_expired(); };
+// A backend that closes the window a turn after CloseWindow: gone, unless a save started since,
+// when it asks again.
+const Event window_goes = [](Window& w) {
+    if (w.window.may_end_session()) {
+        w.seen.push_back("window gone");
+    } else {
+        w.window.close_requested();
+    }
+};
 Event failed(PageSession::Failure failure) {
     return [=](Window& w) { w.window.engine_failed(failure, std::chrono::steady_clock::time_point(1000h)); };
 }
@@ -183,6 +192,15 @@ TEST(EditorWindow, APageReloadedWhileTheWindowIsHidden) {
          {created, engine_save, close, failed(PageSession::Failure::page_gone), finished(1)},
          {"|", "block session end", "|", "hide window", "timer 60s", "|", "create reload_page",
           "show editor_restarted", "|", "show saved 1", "allow session end", "stop timer", "close window", "|"}},
+        // A backend that closes the window a turn later asks again when a save started in
+        // between (the page loaded again starts one): the window waits, hidden, for that save.
+        {"the page loaded again starts a save as the window closes: asked again, the window waits for it",
+         {created, engine_save, close, failed(PageSession::Failure::page_gone), finished(1), engine_save, window_goes,
+          finished(2), window_goes},
+         {"|", "block session end", "|", "hide window", "timer 60s", "|", "create reload_page",
+          "show editor_restarted", "|", "show saved 1", "allow session end", "stop timer", "close window", "|",
+          "block session end", "|", "hide window", "timer 60s", "|", "show saved 2", "allow session end", "stop timer",
+          "close window", "|", "window gone", "|"}},
     });
 }
 
