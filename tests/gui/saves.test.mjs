@@ -52,12 +52,19 @@ describe('a save in progress', { timeout: 180000 }, () => {
     ['SIGTERM comes (logout)', (window, app) => process.kill(programPid(app), 'SIGTERM')],
     ['SIGINT comes (Ctrl+C)', (window, app) => process.kill(programPid(app), 'SIGINT')],
     ['SIGHUP comes (the terminal gone)', (window, app) => process.kill(programPid(app), 'SIGHUP')],
+    // The page comes again in the hidden window; the window still goes once the save ends.
+    ['the window is closed and the page\'s process then killed', async (window, app) => {
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden');
+      for (const pid of engineProcesses(app.child.pid, 'WebKitWebProcess')) process.kill(pid, 'SIGKILL');
+      await app.until(() => app.stderr.includes('restarting the editor: the start page is loaded again'), 'the page loaded again');
+    }],
   ]) {
     it(`ends before the program does when ${how} during it`, () =>
       whileSaving([['big.sav', BIG]], async (app, home, written) => {
         const window = await app.waitForWindow('tarion2');
         const part = await written;
-        close(window, app);
+        await close(window, app);
         await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
         assert.equal(app.child.exitCode, null, 'still running while the save is held');
         assert.deepEqual(listing(home.downloads), [part]);

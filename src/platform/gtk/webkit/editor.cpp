@@ -68,7 +68,32 @@ private:
     // ---- the window and the desktop's session ----
     void carry_out(const SaveAndClose::HideWindow&) { shown_.hide(); }
     void carry_out(const SaveAndClose::ShowWindow&) { shown_.show(); }
-    void carry_out(const SaveAndClose::CloseWindow&) { shown_.close(); }
+    void carry_out(const SaveAndClose::CloseWindow&) {
+        // Out of the handler that decided it: destroying the window ends this object.
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer weak_pointer) {
+                close_now(static_cast<std::weak_ptr<Editor>*>(weak_pointer)->lock());
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<Editor>(weak_from_this()),
+            +[](gpointer weak_pointer) { delete static_cast<std::weak_ptr<Editor>*>(weak_pointer); });
+    }
+    // A save that started since the close was decided (a page loaded again may start one) keeps
+    // the window: asked again, the policy waits for it.
+    static void close_now(std::shared_ptr<Editor> editor) {
+        if (!editor) {
+            return; // the window is gone already
+        }
+        if (!editor->window_.may_end_session()) {
+            g_debug("a save started as the window was closing: the window waits for it");
+            editor->window_.close_requested();
+            return;
+        }
+        GtkWidget* window = GTK_WIDGET(editor->parts_.window);
+        editor.reset(); // goes with the window's destruction, before its widgets
+        gtk_widget_destroy(window);
+    }
     void carry_out(const SaveAndClose::StartCloseTimer& start) {
         close_timer_.start(start.after, [this] { window_.close_timer_expired(); });
     }

@@ -7,8 +7,8 @@
 namespace tarion2::platform::gtk::webkit {
 
 // The window as the save-and-close policy sees it: close requests (the close box, the page's
-// window.close(), a signal) go to `close_requested` instead of closing it, and it is hidden,
-// shown again or closed as the policy says.
+// window.close(), a signal) go to `close_requested` instead of closing it, and it is hidden or
+// shown again as the policy says.
 class WindowWhileSaving {
 public:
     WindowWhileSaving(GtkWindow* window, std::function<void()> close_requested);
@@ -18,7 +18,6 @@ public:
     void hide();
     // Restored and in front, also when it was minimised before it was hidden.
     void show();
-    void close();
 
 private:
     GtkWindow* window_;
