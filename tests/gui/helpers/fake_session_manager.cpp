@@ -5,10 +5,11 @@
 //   session-manager: inhibit <cookie> <flags> <toplevel xid> <app id> <reason>
 //   session-manager: uninhibit <cookie>
 // Usage: tarion2-fake-session-manager -- <program> [args...]
+#include "bus_stand_in.hpp"
+
 #include <gio/gio.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -23,14 +24,7 @@ constexpr const char* introspection = R"(<node>
   </interface>
 </node>)";
 
-struct Manager {
-    char** program = nullptr;
-    GMainLoop* loop = nullptr;
-    guint32 next_cookie = 1;
-    int exit_status = 1;
-};
-
-Manager manager;
+guint32 next_cookie = 1;
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
              GDBusMethodInvocation* invocation, gpointer) {
@@ -40,7 +34,7 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
         guint32 xid = 0;
         guint32 flags = 0;
         g_variant_get(parameters, "(&su&su)", &app_id, &xid, &reason, &flags);
-        const guint32 cookie = manager.next_cookie++;
+        const guint32 cookie = next_cookie++;
         std::fprintf(stderr, "session-manager: inhibit %u %u %u %s %s\n", cookie, flags, xid, app_id, reason);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
     } else {
@@ -52,23 +46,6 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
     std::fflush(stderr);
 }
 
-void on_program_exit(GPid pid, gint status, gpointer) {
-    g_spawn_close_pid(pid);
-    manager.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    g_main_loop_quit(manager.loop);
-}
-
-void on_name_acquired(GDBusConnection*, const char*, gpointer) {
-    GPid pid = 0;
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, manager.program, nullptr, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD),
-                       nullptr, nullptr, &pid, &error)) {
-        std::fprintf(stderr, "fake session manager: cannot start %s: %s\n", manager.program[0], error->message);
-        std::exit(1);
-    }
-    g_child_watch_add(pid, on_program_exit, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,19 +53,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s -- <program> [args...]\n", argv[0]);
         return 2;
     }
-    manager.program = argv + 2;
-    manager.loop = g_main_loop_new(nullptr, FALSE);
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) {
         std::fprintf(stderr, "fake session manager: no session bus\n");
         return 1;
     }
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
     static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(bus, "/org/gnome/SessionManager", node->interfaces[0], &vtable, nullptr, nullptr,
-                                      nullptr);
-    g_bus_own_name_on_connection(bus, "org.gnome.SessionManager", G_BUS_NAME_OWNER_FLAGS_NONE, on_name_acquired,
-                                 nullptr, nullptr, nullptr);
-    g_main_loop_run(manager.loop);
-    return manager.exit_status;
+    return stand_in::serve_and_run(bus, introspection, "/org/gnome/SessionManager", vtable, "org.gnome.SessionManager",
+                                   argv + 2);
 }
