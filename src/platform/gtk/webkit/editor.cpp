@@ -11,7 +11,6 @@
 #include "timer.hpp"
 
 #include <memory>
-#include <string>
 
 namespace tarion2::platform::gtk::webkit {
 
