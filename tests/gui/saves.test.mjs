@@ -17,6 +17,7 @@ import {
 const NO_SPACE = '저장할 공간이 부족합니다';
 const ENGINE_STOPPED = '웹 엔진이 저장을 끝내지 못하고 멈췄습니다';
 const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
+const STILL_RUNNING = '저장이 1분 안에 끝나지 않아 창을 닫지 않았습니다. 저장은 계속되며, 끝나면 알려 드립니다.';
 
 describe('a save in progress', { timeout: 180000 }, () => {
   const BIG = 64 << 20;
@@ -84,6 +85,32 @@ describe('a save in progress', { timeout: 180000 }, () => {
       assert.equal(left.length, 1, `${left}`);
       assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
     }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+});
+
+describe('a window hidden while a save runs, when the page\'s process dies', { timeout: 180000 }, () => {
+  // The page comes again in the hidden window, but its process cannot start while the engine's
+  // network process is held up writing the save, and a few seconds on the engine lets go of the
+  // save of the page that died. The window never stays hidden: it comes back with the failure
+  // beside the restart's notice (or, with an engine that keeps the save, a minute on saying it
+  // still runs), and the program ends once it is closed and no save runs.
+  it('comes back with what became of the save, and ends when the player closes it', () =>
+    whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden');
+      for (const pid of engineProcesses(app.child.pid, 'WebKitWebProcess')) process.kill(pid, 'SIGKILL');
+      assert.equal(await app.waitForWindow('tarion2', 90000), window);
+      const told = await app.until(() => app.probeLines('notice').find((text) => text === STILL_RUNNING ||
+                                                                    text === `파일을 저장하지 못했습니다: big.sav (${ENGINE_STOPPED})`),
+                                   'what became of the save');
+      assert.ok(app.probeLines('notice').includes(RESTARTED), 'beside the restart\'s notice');
+      home.releaseSaves();
+      if (told === STILL_RUNNING) await app.until(() => app.probeLines('notice').some((text) => SAVED.test(text)), 'the save told');
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      await waitFor(() => listing(home.downloads).every((name) => !PART_FILE.test(name)), 'no part file left');
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true, once: true }));
 });
 
 describe('a window minimised when it was closed during a save', { timeout: 180000 }, () => {
