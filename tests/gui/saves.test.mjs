@@ -110,7 +110,7 @@ describe('when one of the engine\'s processes dies during a save', { timeout: 18
 });
 
 describe('part files that interrupted saves left behind', { timeout: 120000 }, () => {
-  it('are removed from the folder a save goes to once a day old; nothing else is', () => {
+  it('are removed at start from the folders saves go to once a day old; nothing else is', () => {
     const DAY = 24 * 3600;
     const files = [
       ['.tarion2-old00000.part', 2 * DAY, false],
@@ -122,6 +122,7 @@ describe('part files that interrupted saves left behind', { timeout: 120000 }, (
     ];
     return whileSaving([['new.sav', 1000]], async (app, home) => {
       await app.waitForProbe('notice');
+      await app.until(() => app.stdout.includes(`removed 2 part file(s) of interrupted saves from ${home.downloads}`), 'the start-up pass');
       assert.deepEqual(listing(home.downloads), [...files.filter(([, , kept]) => kept).map(([name]) => name), 'new.sav'].sort());
     }, {
       prepare: (home) => {

@@ -154,7 +154,7 @@ Publication::Outcome Publication::reserve_then_rename(const std::string& target)
             return {Outcome::failed, std::strerror(errno)};
         }
     }
-    if (const auto recorded = record({requested_, target, identity_of(made)}); !recorded) {
+    if (const auto recorded = record_->add_reservation(identity_of(made)); !recorded) {
         remove_reservation_if_ours(target, made);
         return {Outcome::failed, recorded.error().message};
     }
@@ -205,17 +205,18 @@ Publication::Outcome Publication::over_own_reservation(const std::string& reserv
 }
 
 // The record says that the part file is complete and which name it is taking, on the disk
-// before that name is reserved, and which file reserves it once that is made.
+// before that name is reserved, and which file reserves it once that is made; a record of
+// another name, taken or tried before, goes first (a record is never written over).
 Status Publication::record(const PublicationIntent& intent) {
-    if (!record_) {
-        auto created = PublicationRecord::create(folder_, folder_path_, part_);
-        if (!created) {
-            return created.error();
-        }
-        record_.emplace(std::move(created).value());
+    remove_record();
+    record_.reset();
+    auto created = PublicationRecord::create(folder_, folder_path_, part_);
+    if (!created) {
+        return created.error();
     }
+    record_.emplace(std::move(created).value());
     auto written = record_->write(intent);
-    if (written && !intent.reservation) {
+    if (written) {
         (void)flush_in(folder_, "."); // its entry before the reservation's, where the folder can be flushed
     }
     return written;

@@ -110,10 +110,18 @@ FoundRecord PublicationRecord::find(int folder, const std::filesystem::path& fol
 }
 
 Status PublicationRecord::write(const PublicationIntent& intent) {
-    const auto text = publication_record_text(intent);
-    if (::ftruncate(fd_.get(), 0) != 0 ||
-        ::pwrite(fd_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
-        ::fsync(fd_.get()) != 0) {
+    return put(publication_record_text(intent), 0, intent);
+}
+
+Status PublicationRecord::add_reservation(const FileIdentity& reservation) {
+    auto intent = intent_;
+    intent.reservation = reservation;
+    const auto written = publication_record_text(intent_);
+    return put(publication_record_text(intent).substr(written.size()), static_cast<off_t>(written.size()), intent);
+}
+
+Status PublicationRecord::put(const std::string& text, off_t at, const PublicationIntent& intent) {
+    if (::pwrite(fd_.get(), text.data(), text.size(), at) != static_cast<ssize_t>(text.size()) || ::fsync(fd_.get()) != 0) {
         return Error{"cannot record the save's name in " + path_.string() + ": " + std::strerror(errno)};
     }
     intent_ = intent;

@@ -5,6 +5,7 @@
 #include "save_names.hpp"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -40,8 +41,16 @@ public:
     PublicationRecord& operator=(const PublicationRecord&) = delete;
     ~PublicationRecord() = default; // lets the lock go
 
-    // Writes `intent` in place of what the record said and flushes it to the disk.
+    // A record is written once, when it is new, and added to once, never written over:
+    // fusefat writes over a file wrongly (a write at its start lands at its end), and loses
+    // track of one cut to nothing and written again. A publication taking another name makes
+    // a new record.
+
+    // Writes `intent` into the new, empty record and flushes it to the disk.
     Status write(const PublicationIntent& intent);
+
+    // Adds the identity of the reservation just made for what the record says, and flushes it.
+    Status add_reservation(const FileIdentity& reservation);
 
     [[nodiscard]] const PublicationIntent& intent() const { return intent_; }
 
@@ -58,6 +67,8 @@ public:
     void remove();
 
 private:
+    Status put(const std::string& text, off_t at, const PublicationIntent& intent);
+
     PublicationRecord(int folder, std::string name, std::filesystem::path path, FileDescriptor fd)
         : folder_(folder), name_(std::move(name)), path_(std::move(path)), fd_(std::move(fd)) {}
 
