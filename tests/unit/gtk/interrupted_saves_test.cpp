@@ -2,6 +2,7 @@
 // leaves them and as an attacker who may write in the folder crafts them.
 #include "interrupted_saves.hpp"
 #include "folder.hpp"
+#include "publication_record.hpp"
 #include "save_rules.hpp"
 #include "temp_folder.hpp"
 
@@ -351,6 +352,39 @@ TEST_F(InterruptedSavesTest, ARunningSavesRecordAndReservationAreLeftToIt) {
         EXPECT_TRUE(fs::exists(running));
         EXPECT_TRUE(fs::exists(downloads_ / part_name("running0")));
     }
+}
+
+// As a save on FAT writes its record: made locked, written once, its reservation's identity
+// added once made. Held, it is a claim on its name; let go, it is an interrupted save's.
+TEST_F(InterruptedSavesTest, ARecordAsASaveWritesItIsFoundWithTheIdentityOfItsReservation) {
+    using tarion2::platform::gtk::FoundRecord;
+    using tarion2::platform::gtk::PublicationRecord;
+    const auto folder = tarion2::platform::gtk::open_folder(downloads_);
+    ASSERT_TRUE(folder);
+    write(downloads_ / part_name("written0"), "the save");
+    const tarion2::PublicationIntent intent{"game.sav", "game.sav"};
+    auto made = intent;
+    {
+        auto created = PublicationRecord::create(folder.value().get(), downloads_, part_name("written0"));
+        ASSERT_TRUE(created) << created.error().message;
+        auto record = std::move(created).value();
+        ASSERT_TRUE(record.write(intent));
+        write(downloads_ / "game.sav", "");
+        made.reservation = identity_of(downloads_ / "game.sav");
+        ASSERT_TRUE(record.add_reservation(*made.reservation));
+        EXPECT_EQ(read(downloads_ / record_name("written0")), record_text("game.sav", "game.sav", made.reservation));
+
+        const auto held = PublicationRecord::find(folder.value().get(), downloads_, record_name("written0"));
+        EXPECT_EQ(held.state, FoundRecord::State::held);
+        ASSERT_TRUE(held.claim);
+        EXPECT_EQ(held.claim->reserved, "game.sav");
+        EXPECT_FALSE(PublicationRecord::create(folder.value().get(), downloads_, part_name("written0")))
+            << "one record for a part file";
+    }
+    const auto found = PublicationRecord::find(folder.value().get(), downloads_, record_name("written0"));
+    ASSERT_EQ(found.state, FoundRecord::State::interrupted) << found.why;
+    EXPECT_EQ(found.record->intent().reservation, made.reservation);
+    EXPECT_TRUE(found.record->is_reservation(status_of(downloads_ / "game.sav")));
 }
 
 TEST_F(InterruptedSavesTest, APassFinishesABoundedNumberAndTriesAFewNamesEach) {
