@@ -77,18 +77,22 @@ std::string identity_text(const FileIdentity& identity) {
 }
 
 std::optional<FileIdentity> read_identity(std::string_view text) {
-    std::string_view parts[4];
-    for (auto& part : parts) {
-        const auto space = text.find(' ');
-        part = text.substr(0, space);
-        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    std::vector<std::string_view> parts;
+    for (auto space = text.find(' '); ; space = text.find(' ')) {
+        parts.push_back(text.substr(0, space));
+        if (space == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(space + 1);
+    }
+    if (parts.size() != 4) {
+        return std::nullopt;
     }
     const auto device = canonical_number<std::uint64_t>(parts[0]);
     const auto file = canonical_number<std::uint64_t>(parts[1]);
     const auto seconds = canonical_number<std::int64_t>(parts[2]);
     const auto nanoseconds = canonical_number<std::int64_t>(parts[3]);
-    if (!text.empty() || !device || !file || !seconds || !nanoseconds || *nanoseconds < 0 ||
-        *nanoseconds >= 1'000'000'000) {
+    if (!device || !file || !seconds || !nanoseconds || *nanoseconds < 0 || *nanoseconds >= 1'000'000'000) {
         return std::nullopt;
     }
     return FileIdentity{*device, *file, *seconds, *nanoseconds};

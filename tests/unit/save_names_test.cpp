@@ -256,6 +256,8 @@ TEST(PublicationRecord, ReadsNothingThisProgramWouldNotHaveWritten) {
         {identified("01 2 3 4"), "a number not as written"},
         {identified("+1 2 3 4"), "a sign not as written"},
         {identified("1  2 3 4"), "two spaces"},
+        {identified("1 2 3 4 "), "a space after it"},
+        {identified(" 1 2 3 4"), "a space before it"},
         {identified("1 2 3 1000000000"), "more nanoseconds than a second has"},
         {identified("1 2 3 -1"), "negative nanoseconds"},
         {identified("-1 2 3 4"), "a negative device"},

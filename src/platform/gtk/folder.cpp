@@ -67,8 +67,21 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+const char* not_an_own_plain_file(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) {
+        return "not a plain file";
+    }
+    if (status.st_uid != ::geteuid()) {
+        return "another user's";
+    }
+    if (status.st_nlink != 1) {
+        return "a file with other names";
+    }
+    return nullptr;
+}
+
 bool is_own_empty_file(const struct stat& status) {
-    return S_ISREG(status.st_mode) && status.st_size == 0 && status.st_nlink == 1 && status.st_uid == ::geteuid();
+    return not_an_own_plain_file(status) == nullptr && status.st_size == 0;
 }
 
 } // namespace tarion2::platform::gtk

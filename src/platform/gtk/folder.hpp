@@ -35,7 +35,10 @@ FileIdentity identity_of(const struct stat& status);
 
 bool same_file(const struct stat& a, const struct stat& b);
 
-// An empty regular file of this user's with no other name: replacing it loses nothing.
+// Why `status` is not a plain file of this user's with no other name, if it is not.
+const char* not_an_own_plain_file(const struct stat& status);
+
+// An empty plain file of this user's with no other name: replacing it loses nothing.
 bool is_own_empty_file(const struct stat& status);
 
 } // namespace tarion2::platform::gtk

@@ -23,20 +23,6 @@ struct Interrupted {
     std::string part; // its part file's name
 };
 
-// Why the part file `status` is none this program made, if it is not.
-const char* not_a_part_file(const struct stat& status) {
-    if (!S_ISREG(status.st_mode)) {
-        return "its part file is not a plain file";
-    }
-    if (status.st_uid != ::geteuid()) {
-        return "its part file is another user's";
-    }
-    if (status.st_nlink != 1) {
-        return "its part file has other names";
-    }
-    return nullptr;
-}
-
 class Pass {
 public:
     Pass(const std::filesystem::path& folder, int fd, const NameEncoder& encode, const Warning& warn)
@@ -67,8 +53,8 @@ public:
             record.remove(); // the part file took its name before the record could go
             return;
         }
-        if (const char* why = not_a_part_file(status)) {
-            leave_alone(name, why);
+        if (const char* why = not_an_own_plain_file(status)) {
+            leave_alone(name, std::string("its part file is ") + why);
             return;
         }
         if (interrupted_.size() == most_finished_per_pass) {

@@ -28,19 +28,10 @@ std::string read_all(int fd) {
 
 // Why the entry `status` is no record of this user's that this program may read, if it is not.
 const char* not_a_record(const struct stat& status) {
-    if (!S_ISREG(status.st_mode)) {
-        return "not a plain file";
+    if (const char* why = not_an_own_plain_file(status)) {
+        return why;
     }
-    if (status.st_uid != ::geteuid()) {
-        return "another user's";
-    }
-    if (status.st_nlink != 1) {
-        return "a file with other names";
-    }
-    if (status.st_size > longest_record) {
-        return "too large to be one";
-    }
-    return nullptr;
+    return status.st_size > longest_record ? "too large to be one" : nullptr;
 }
 
 // A record is made empty and locked at once, then written: an empty one not a day old may be
@@ -70,8 +61,7 @@ Expected<PublicationRecord> PublicationRecord::create(int folder, const std::fil
     return record;
 }
 
-FoundRecord PublicationRecord::find(int folder, const std::filesystem::path& folder_path,
-                                                 const std::string& name) {
+FoundRecord PublicationRecord::find(int folder, const std::filesystem::path& folder_path, const std::string& name) {
     using State = FoundRecord::State;
     struct stat named {};
     if (!status_in(folder, name, named)) {
@@ -89,15 +79,18 @@ FoundRecord PublicationRecord::find(int folder, const std::filesystem::path& fol
     if (!fd.valid() || ::fstat(fd.get(), &opened) != 0) {
         return {State::not_ours, std::nullopt, std::nullopt, std::strerror(errno)};
     }
+    if (!same_file(named, opened)) {
+        return {State::held}; // replaced meanwhile: a later pass looks again
+    }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return {State::held, std::nullopt, read_publication_record(read_all(fd.get()))};
         }
         return {State::not_ours, std::nullopt, std::nullopt, std::string("cannot be locked: ") + std::strerror(errno)};
     }
-    // Its save may have ended and removed it while this pass opened it.
+    // Its save may have ended and removed it while this pass waited for the lock.
     struct stat still {};
-    if (!same_file(named, opened) || !status_in(folder, name, still) || !same_file(opened, still)) {
+    if (!status_in(folder, name, still) || !same_file(opened, still)) {
         return {State::held};
     }
     auto intent = read_publication_record(read_all(fd.get()));

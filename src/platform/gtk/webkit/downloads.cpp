@@ -76,7 +76,7 @@ Prepared prepare_part_file(const std::vector<DownloadFolder>& folders, std::uint
     if (!part) {
         return {std::move(part)};
     }
-    const auto& folder = part.value().folder();
+    const auto folder = part.value().folder();
     if (!has_room(folder, size)) {
         return {Error{"not enough free space in " + folder.string()}, false}; // the part file goes with `part`
     }
