@@ -33,6 +33,9 @@ Expected<std::filesystem::path> Publication::under_free_name(unsigned first, uns
     const auto free_name = first_free_name(
         requested_, encode_,
         [&](const std::string& candidate) {
+            if (claimed_ != nullptr && claimed_->contains(candidate)) {
+                return NameTry::taken;
+            }
             last_outcome = try_ways(candidate);
             return last_outcome.result == Outcome::taken ? NameTry::taken : NameTry::ended;
         },
@@ -48,8 +51,9 @@ Expected<std::filesystem::path> Publication::under_free_name(unsigned first, uns
 Expected<std::filesystem::path> Publication::finish(PublicationRecord record, unsigned number,
                                                     const std::set<std::string>& claimed) {
     record_.emplace(std::move(record));
+    claimed_ = &claimed;
     const auto reserved = record_->intent().reserved;
-    const auto over = over_own_reservation(reserved, claimed);
+    const auto over = over_own_reservation(reserved);
     if (over.result == Outcome::published || over.result == Outcome::failed) {
         return ended(over, reserved);
     }
@@ -189,10 +193,9 @@ void Publication::remove_reservation_if_ours(const std::string& target, const st
     }
 }
 
-Publication::Outcome Publication::over_own_reservation(const std::string& reserved,
-                                                       const std::set<std::string>& claimed) {
+Publication::Outcome Publication::over_own_reservation(const std::string& reserved) {
     struct stat status {};
-    if (claimed.contains(reserved) || !status_in(folder_, reserved, status) || !record_->is_reservation(status)) {
+    if (claimed_->contains(reserved) || !status_in(folder_, reserved, status) || !record_->is_reservation(status)) {
         return {Outcome::taken};
     }
     way_ = reserved_name;

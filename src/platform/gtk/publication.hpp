@@ -32,8 +32,8 @@ public:
     Expected<std::filesystem::path> under_free_name(unsigned first = 0, unsigned last = most_numbered_names);
 
     // A publication a crash interrupted, its record taken over, its reserved name the numbered
-    // form `number`: that name while it is still the record's reservation and no running save
-    // claims it (`claimed`), else the first free one of a few from there.
+    // form `number`: that name while it is still the record's reservation, else the first free
+    // one of a few from there; never a name a running save claims (`claimed`).
     Expected<std::filesystem::path> finish(PublicationRecord record, unsigned number,
                                            const std::set<std::string>& claimed);
 
@@ -60,7 +60,7 @@ private:
     Outcome rename_where_nothing_is_replaced(const std::string& target);
     Outcome replace_reservation(const std::string& target, const struct stat& reservation);
     void remove_reservation_if_ours(const std::string& target, const struct stat& reservation);
-    Outcome over_own_reservation(const std::string& reserved, const std::set<std::string>& claimed);
+    Outcome over_own_reservation(const std::string& reserved);
     Status record(const PublicationIntent& intent);
 
     int folder_;
@@ -70,6 +70,7 @@ private:
     const NameEncoder& encode_;
     const Warning& warn_;
     std::optional<PublicationRecord> record_;
+    const std::set<std::string>* claimed_ = nullptr; // while finishing
     Way way_ = no_replace_rename;
 };
 

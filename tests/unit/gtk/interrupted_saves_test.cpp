@@ -352,6 +352,16 @@ TEST_F(InterruptedSavesTest, ARunningSavesRecordAndReservationAreLeftToIt) {
         EXPECT_TRUE(fs::exists(running));
         EXPECT_TRUE(fs::exists(downloads_ / part_name("running0")));
     }
+
+    // A running save that has recorded its name but not yet reserved it: the name is its.
+    empty_downloads();
+    write(downloads_ / "game.sav", "the user's");
+    const auto claiming = record("claimin0", record_text("game.sav", "game (1).sav"));
+    const tarion2::platform::gtk::FileDescriptor held(::open(claiming.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    record("deadrec1", record_text("game.sav", "game.sav"));
+    EXPECT_EQ(pass().finished, std::vector<fs::path>{downloads_ / "game (2).sav"});
+    EXPECT_FALSE(fs::exists(downloads_ / "game (1).sav"));
 }
 
 // As a save on FAT writes its record: made locked, written once, its reservation's identity
