@@ -1,5 +1,6 @@
 // Installs the build with `cmake --install` and builds and unpacks the Debian package, and
 // checks that both put the program, its engine module, the desktop files and every icon in place,
+// that the packaged program and module carry the hardening Debian builds its own packages with,
 // and that the unpacked program starts with its engine under the identifier docks look for.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -70,6 +71,49 @@ function assertCarriesTheLicence(copyright) {
   assert.equal(files[2].replace(/\n$/, '').split('\n').map((line) => (line === ' .' ? '' : line.slice(1))).join('\n'), text);
 }
 
+// The hardening flags Debian's own packages get on this release, every hardening feature on.
+function debianHardeningFlags() {
+  const flags = (name) => execFileSync('dpkg-buildflags', ['--get', name], {
+    encoding: 'utf8', env: { ...env, DEB_BUILD_MAINT_OPTIONS: 'hardening=+all' },
+  }).split(/\s+/).filter(Boolean);
+  return new Set(['CPPFLAGS', 'CXXFLAGS', 'LDFLAGS'].flatMap(flags));
+}
+
+// What readelf finds in a binary: its program headers, dynamic section, notes and imports.
+function hardeningOf(file) {
+  const elf = run('readelf', ['-W', '--file-header', '--program-headers', '--dynamic', '--notes', '--dyn-syms', file]);
+  const imports = new Set([...elf.matchAll(/^\s*\d+: 0+\s+\d+ \w+\s+\w+\s+\w+\s+UND (\w+)/gm)].map((match) => match[1]));
+  return {
+    pie: /^\s*Type:\s+DYN\b/m.test(elf) && /\(FLAGS_1\)\s+Flags:.*\bPIE\b/.test(elf),
+    relro: /^\s*GNU_RELRO\s/m.test(elf),
+    bindNow: /\(FLAGS\)\s+.*\bBIND_NOW\b/.test(elf) || /\(FLAGS_1\)\s+Flags:.*\bNOW\b/.test(elf),
+    executableStack: /^\s*GNU_STACK\s.*\sRWE\s/m.test(elf),
+    stackProtector: imports.has('__stack_chk_fail'),
+    fortified: [...imports].filter((name) => /^__\w+_chk$|^__open(at)?(64)?_2$/.test(name)),
+    cet: /x86 feature: IBT, SHSTK/.test(elf),
+  };
+}
+
+// The packaged program and engine module have what Debian's hardening flags ask for: PIE,
+// full RELRO, no executable stack, the stack protector, and where the release's flags have
+// them, fortified calls and CET. The compiler fortifies only calls whose buffer sizes it
+// knows, which the program itself has none of: one fortified call among the two shows it on.
+function assertHardened(prefix) {
+  const flags = debianHardeningFlags();
+  const binaries = { [PROGRAM]: hardeningOf(join(prefix, PROGRAM)), [MODULE]: hardeningOf(join(prefix, MODULE)) };
+  assert.ok(flags.has('-Wl,-z,now') && flags.has('-Wl,-z,relro'), `Debian's hardening: ${[...flags].join(' ')}`);
+  for (const [file, found] of Object.entries(binaries)) {
+    assert.deepEqual({ relro: found.relro, bindNow: found.bindNow, executableStack: found.executableStack },
+                     { relro: true, bindNow: true, executableStack: false }, `${file}: full RELRO, no executable stack`);
+    assert.equal(found.stackProtector, [...flags].some((flag) => flag.startsWith('-fstack-protector')), `${file}: the stack protector`);
+    assert.equal(found.cet, flags.has('-fcf-protection'), `${file}: CET (IBT and SHSTK) as -fcf-protection asks`);
+  }
+  assert.ok(binaries[PROGRAM].pie, `${PROGRAM} is position-independent`);
+  const fortified = Object.values(binaries).flatMap((found) => found.fortified);
+  assert.equal(fortified.length > 0, [...flags].some((flag) => flag.startsWith('-D_FORTIFY_SOURCE=')),
+               `fortified calls (${fortified.join(', ') || 'none'}) as -D_FORTIFY_SOURCE asks`);
+}
+
 // lintian's findings other than information, one a line.
 function lintianComplaints(deb) {
   const run = spawnSync('lintian', ['--fail-on', 'error,warning', deb], { encoding: 'utf8' });
@@ -131,7 +175,7 @@ test('cmake --install puts every file in its place under the prefix', () => with
   assertInstalled(prefix);
 }));
 
-test('the Debian package holds every file, depends on the engine, satisfies lintian and its program starts', () => withTempDir(async (dir) => {
+test('the Debian package holds every file, depends on the engine, satisfies lintian, is hardened and its program starts', () => withTempDir(async (dir) => {
   run('cpack', ['--config', join(buildDir, 'CPackConfig.cmake'), '-B', dir]);
   const debs = readdirSync(dir).filter((name) => name.endsWith('.deb'));
   assert.equal(debs.length, 1, `one package expected, found ${debs.join(', ')}`);
@@ -163,5 +207,6 @@ test('the Debian package holds every file, depends on the engine, satisfies lint
   const root = join(dir, 'root');
   run('dpkg-deb', ['--extract', deb, root]);
   assertInstalled(join(root, 'usr'));
+  assertHardened(join(root, 'usr'));
   await assertStartsWithEngine(join(root, 'usr'));
 }));
