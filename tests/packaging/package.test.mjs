@@ -79,9 +79,26 @@ function debianHardeningFlags() {
   return new Set(['CPPFLAGS', 'CXXFLAGS', 'LDFLAGS'].flatMap(flags));
 }
 
-// What readelf finds in a binary: its program headers, dynamic section, notes and imports.
+// The share of a binary's functions (those its unwind tables describe) that start with an IBT
+// landing pad (endbr64), which -fcf-protection puts at every function that may be reached
+// by an indirect call. Linked on Debian 13 a binary carries no IBT and SHSTK property however
+// it was compiled (the C library's start-up objects have none), so the pads are what shows.
+function landingPadShare(file, programHeaders) {
+  const segments = [...programHeaders.matchAll(/^\s*LOAD\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)/gm)]
+    .map((match) => match.slice(1).map((hex) => parseInt(hex, 16)));
+  const bytes = readFileSync(file);
+  const starts = [...run('readelf', ['-W', '--debug-dump=frames', file]).matchAll(/ FDE cie=\w+ pc=([0-9a-f]+)\.\./g)]
+    .map((match) => parseInt(match[1], 16));
+  const padded = starts.filter((address) => {
+    const [offset, start] = segments.find(([, from, size]) => address >= from && address < from + size) ?? [];
+    return offset !== undefined && bytes.readUInt32BE(offset + address - start) === 0xf30f1efa;
+  });
+  return padded.length / starts.length;
+}
+
+// What readelf finds in a binary: its program headers, dynamic section and imports.
 function hardeningOf(file) {
-  const elf = run('readelf', ['-W', '--file-header', '--program-headers', '--dynamic', '--notes', '--dyn-syms', file]);
+  const elf = run('readelf', ['-W', '--file-header', '--program-headers', '--dynamic', '--dyn-syms', file]);
   const imports = new Set([...elf.matchAll(/^\s*\d+: 0+\s+\d+ \w+\s+\w+\s+\w+\s+UND (\w+)/gm)].map((match) => match[1]));
   return {
     pie: /^\s*Type:\s+DYN\b/m.test(elf) && /\(FLAGS_1\)\s+Flags:.*\bPIE\b/.test(elf),
@@ -90,13 +107,13 @@ function hardeningOf(file) {
     executableStack: /^\s*GNU_STACK\s.*\sRWE\s/m.test(elf),
     stackProtector: imports.has('__stack_chk_fail'),
     fortified: [...imports].filter((name) => /^__\w+_chk$|^__open(at)?(64)?_2$/.test(name)),
-    cet: /x86 feature: IBT, SHSTK/.test(elf),
+    landingPads: landingPadShare(file, elf),
   };
 }
 
 // The packaged program and engine module have what Debian's hardening flags ask for: PIE,
 // full RELRO, no executable stack, the stack protector, and where the release's flags have
-// them, fortified calls and CET. The compiler fortifies only calls whose buffer sizes it
+// them, fortified calls and CET's landing pads. The compiler fortifies only calls whose buffer sizes it
 // knows, which the program itself has none of: one fortified call among the two shows it on.
 function assertHardened(prefix) {
   const flags = debianHardeningFlags();
@@ -106,7 +123,9 @@ function assertHardened(prefix) {
     assert.deepEqual({ relro: found.relro, bindNow: found.bindNow, executableStack: found.executableStack },
                      { relro: true, bindNow: true, executableStack: false }, `${file}: full RELRO, no executable stack`);
     assert.equal(found.stackProtector, [...flags].some((flag) => flag.startsWith('-fstack-protector')), `${file}: the stack protector`);
-    assert.equal(found.cet, flags.has('-fcf-protection'), `${file}: CET (IBT and SHSTK) as -fcf-protection asks`);
+    // Not every function gets a pad (one called only directly needs none), but many do.
+    assert.equal(found.landingPads > 0.25, flags.has('-fcf-protection'),
+                 `${file}: ${(found.landingPads * 100).toFixed(0)} % of its functions start with endbr64 (-fcf-protection: ${flags.has('-fcf-protection')})`);
   }
   assert.ok(binaries[PROGRAM].pie, `${PROGRAM} is position-independent`);
   const fortified = Object.values(binaries).flatMap((found) => found.fortified);
