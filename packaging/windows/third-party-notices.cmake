@@ -4,8 +4,8 @@
 # component below, listed with its version, the files of it that were linked and its licence;
 # a file of no known component stops the build, named, so that nothing is linked in without
 # its notice.
-# Usage: cmake -D MAP=<linker map> -D OUTPUT=<notices file> -D BROTLI_SOURCE_DIR=<dir>
-#              -D PROGRAM=<name> -D VERSION=<version> -P third-party-notices.cmake
+# Usage: cmake -D MAP=<linker map> -D BUILD_DIR=<the folder the link ran in> -D OUTPUT=<notices file>
+#              -D BROTLI_SOURCE_DIR=<dir> -D PROGRAM=<name> -D VERSION=<version> -P third-party-notices.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,7 +17,7 @@ set(debian_components
 # Brotli's decoder, built by this build from Debian's source package (cmake/Brotli.cmake).
 set(brotli_libraries libbrotli-common.a libbrotli-decoder.a)
 
-foreach(setting IN ITEMS MAP OUTPUT BROTLI_SOURCE_DIR PROGRAM VERSION)
+foreach(setting IN ITEMS MAP BUILD_DIR OUTPUT BROTLI_SOURCE_DIR PROGRAM VERSION)
     if(NOT DEFINED ${setting})
         message(FATAL_ERROR "third-party-notices.cmake: ${setting} is not set")
     endif()
@@ -36,13 +36,15 @@ if(NOT linked)
     message(FATAL_ERROR "third-party-notices.cmake: no linked files in ${MAP}")
 endif()
 
-# The files of the build itself (the map names them relative to the build folder) are the
-# program's own or Brotli's; every other is a Debian package's.
+# The files of the build itself are the program's own or Brotli's; every other is a Debian
+# package's.
 set(system_files)
 set(brotli_linked)
 foreach(file IN LISTS linked)
     cmake_path(GET file FILENAME name)
-    if(NOT IS_ABSOLUTE ${file})
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${BUILD_DIR} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX BUILD_DIR "${path}" NORMALIZE in_build)
+    if(in_build)
         if(file MATCHES "(^|/)CMakeFiles/tarion2\\.dir/" OR name MATCHES "^libtarion2-.*\\.a$")
             continue()
         elseif(name IN_LIST brotli_libraries)

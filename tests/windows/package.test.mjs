@@ -27,7 +27,7 @@ const debianVersion = (name) => execFileSync('dpkg-query', ['--show', '--showfor
 
 // Writes the notices from a linker map, as the build does: the run's exit status and output.
 function writeNotices(map, output) {
-  return spawnSync('cmake', ['-D', `MAP=${map}`, '-D', `OUTPUT=${output}`, '-D', `BROTLI_SOURCE_DIR=${join(sourceDir, 'third_party', 'brotli')}`,
+  return spawnSync('cmake', ['-D', `MAP=${map}`, '-D', `BUILD_DIR=${buildDir}`, '-D', `OUTPUT=${output}`, '-D', `BROTLI_SOURCE_DIR=${join(sourceDir, 'third_party', 'brotli')}`,
                              '-D', 'PROGRAM=tarion2', '-D', `VERSION=${version}`, '-P', noticesScript], { encoding: 'utf8' });
 }
 
