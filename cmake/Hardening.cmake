@@ -33,7 +33,9 @@ endfunction()
 function(hardening_flags name out)
     dpkg_buildflags(${name} +all hardened)
     dpkg_buildflags(${name} -all plain)
-    list(REMOVE_ITEM hardened ${plain})
+    if(plain)
+        list(REMOVE_ITEM hardened ${plain})
+    endif()
     set(${out} ${hardened} PARENT_SCOPE)
 endfunction()
 
@@ -41,8 +43,9 @@ hardening_flags(CPPFLAGS TARION2_HARDENING_CPPFLAGS)
 hardening_flags(CFLAGS TARION2_HARDENING_CFLAGS)
 hardening_flags(CXXFLAGS TARION2_HARDENING_CXXFLAGS)
 hardening_flags(LDFLAGS TARION2_HARDENING_LDFLAGS)
-message(STATUS "Hardening (dpkg-buildflags): ${TARION2_HARDENING_CPPFLAGS} ${TARION2_HARDENING_CXXFLAGS} "
-               "${TARION2_HARDENING_LDFLAGS}")
+list(JOIN TARION2_HARDENING_CXXFLAGS " " shown_cxxflags)
+list(JOIN TARION2_HARDENING_LDFLAGS " " shown_ldflags)
+message(STATUS "Hardening (dpkg-buildflags): ${TARION2_HARDENING_CPPFLAGS} ${shown_cxxflags} ${shown_ldflags}")
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TARION2_HARDENING_CPPFLAGS}>"
                     "$<$<COMPILE_LANGUAGE:C>:${TARION2_HARDENING_CFLAGS}>"
                     "$<$<COMPILE_LANGUAGE:CXX>:${TARION2_HARDENING_CXXFLAGS}>")

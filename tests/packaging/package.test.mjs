@@ -113,8 +113,9 @@ function hardeningOf(file) {
 
 // The packaged program and engine module have what Debian's hardening flags ask for: PIE,
 // full RELRO, no executable stack, the stack protector, and where the release's flags have
-// them, fortified calls and CET's landing pads. The compiler fortifies only calls whose buffer sizes it
-// knows, which the program itself has none of: one fortified call among the two shows it on.
+// them, fortified calls and CET's landing pads. The compiler fortifies only calls whose
+// buffer sizes it knows, which the program itself has none of: one fortified call among the
+// two shows it on.
 function assertHardened(prefix) {
   const flags = debianHardeningFlags();
   const binaries = { [PROGRAM]: hardeningOf(join(prefix, PROGRAM)), [MODULE]: hardeningOf(join(prefix, MODULE)) };
