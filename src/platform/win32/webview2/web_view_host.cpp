@@ -160,8 +160,6 @@ public:
     }
 
 private:
-    // ---- bringing up the web view ----
-
     // ---- carrying out what the window's policies decide ----
 
     void perform(const PageSession::Create& create) {
@@ -173,11 +171,11 @@ private:
         }
     }
     void perform(const PageSession::StartWatchdog& start) {
-        start_timer(start_watch_, start.after, &EditorWindow::watchdog_expired, "the watch on the engine's start");
+        start_timer(start_watch_, start.after, &EditorWindow::watchdog_expired, "the watch on the engine's start", false);
     }
     void perform(const PageSession::StopWatchdog&) { start_watch_.stop(); }
     void perform(const PageSession::StartAskAgain& start) {
-        start_timer(ask_again_, start.after, &EditorWindow::ask_again_due, "asking again about the page");
+        start_timer(ask_again_, start.after, &EditorWindow::ask_again_due, "asking again about the page", false);
     }
     void perform(const PageSession::StopAskAgain&) { ask_again_.stop(); }
     void perform(const PageSession::Log& log) { debug_log(log.text); }
@@ -199,7 +197,7 @@ private:
     }
     // A hidden window must always come back: with no timer to bound the wait, it comes back now.
     void perform(const SaveAndClose::StartCloseTimer& start) {
-        start_timer(close_timer_, start.after, &EditorWindow::close_timer_expired, "the close's limit");
+        start_timer(close_timer_, start.after, &EditorWindow::close_timer_expired, "the close's limit", true);
     }
     void perform(const SaveAndClose::StopCloseTimer&) { close_timer_.stop(); }
     void perform(const SaveAndClose::BlockSessionEnd&) { while_saving_.hold_session(); }
@@ -210,17 +208,23 @@ private:
     // Not offered: the engine's own download UI opens the folder.
     void perform(const EditorWindow::OpenFolder&) {}
 
-    // Starts `timer`, which feeds `expired` to the window; a timer that cannot start is due at once.
+    // Starts `timer`, which feeds `expired` to the window. One that cannot start is due at once
+    // when `needed` (the window's policies decide after what they decided before), else only
+    // recorded: a watch that never fires tells nothing wrong.
     void start_timer(OneShotTimer& timer, std::chrono::seconds after, void (EditorWindow::*expired)(),
-                     const char* what) {
+                     const char* what, bool needed) {
         const auto due = [weak = weak_from_this(), expired] {
             if (const auto session = weak.lock()) {
                 (session->editor_.*expired)();
             }
         };
-        if (!timer.start(after, due)) {
-            debug_log(std::string("no timer for ") + what + " (" + describe_error(GetLastError()) + "): it is due now");
-            (editor_.*expired)(); // after the actions decided before it
+        if (timer.start(after, due)) {
+            return;
+        }
+        debug_log(std::string("no timer for ") + what + " (" + describe_error(GetLastError()) + ")" +
+                  (needed ? ": it is due now" : ": given up"));
+        if (needed) {
+            (editor_.*expired)();
         }
     }
 
