@@ -173,6 +173,7 @@ describe('saves and closing the window', { timeout: 580000 }, () => {
     await noticesWhen(bed, (shown) => shown.length === 2, 'the failure');
     await engine.send('download-resume', resumed);
     assert.deepEqual(texts(await noticesWhen(bed, (shown) => shown.length === 1, 'the failure taken back')), [`${CANCELLED}a.sav`]);
+    await noticesWhen(bed, (shown) => shown.length === 0, 'the cancelled save\'s notice gone by itself after 12 s', 20000);
     await hiddenByClose(app);
     await engine.send('download-complete', resumed);
     assert.deepEqual(await app.exitWithin(20000), { code: 0, signal: null });
