@@ -21,6 +21,9 @@ inline constexpr const char* page_unresponsive =
 inline constexpr const char* engine_did_not_start =
     "편집기를 띄우는 WebView2 런타임이 시작되지 않았습니다. 프로그램을 닫고 다시 실행해 주세요.";
 
+// The player asked for a restart while saves run: the page is restarted once they end.
+inline constexpr const char* restart_waits_for_saves = "저장이 끝나면 편집기를 다시 시작합니다.";
+
 // ---- saves ----
 
 inline constexpr const char* saved = "파일을 저장했습니다: ";        // then the file's path
@@ -30,8 +33,18 @@ inline constexpr const char* engine_stopped = "웹 엔진이 저장을 끝내지
 inline constexpr const char* engine_interrupted = "웹 엔진이 저장을 중단했습니다";
 inline constexpr const char* not_written = "파일을 디스크에 쓰지 못했습니다";
 inline constexpr const char* no_background_work = "저장 작업을 시작하지 못했습니다";
-inline constexpr const char* abandoned = "창을 닫은 뒤 1분 안에 끝나지 않았습니다";
+inline constexpr const char* save_cancelled = "저장을 취소했습니다: "; // then its name
 inline constexpr const char* folder_not_opened = "폴더를 열지 못했습니다: "; // then the folder
+
+// A minute after the close the saves still run: the window is back, the saves go on.
+inline constexpr const char* saves_still_running =
+    "저장이 1분 안에 끝나지 않아 창을 닫지 않았습니다. 저장은 계속되며, 끝나면 알려 드립니다.";
+// Closing waits for no save the player paused: the window stays and asks.
+inline constexpr const char* saves_paused =
+    "일시 중지된 저장이 있어 창을 닫지 않았습니다. 저장을 계속하거나 취소해 주세요.";
+
+// What the desktop shows at logout or shutdown while a save runs: short, as it is read in passing.
+inline constexpr const char* session_end_blocked = "파일을 저장하는 중입니다.";
 
 // ---- buttons ----
 
@@ -39,6 +52,7 @@ inline constexpr const char* close_notice = "닫기";
 inline constexpr const char* keep_waiting = "기다리기";
 inline constexpr const char* restart = "다시 시작";
 inline constexpr const char* open_folder = "폴더 열기";
+inline constexpr const char* cancel_saves = "저장 취소";
 
 // The dialog of the Windows program when its web view cannot be created, in both languages:
 // it is shown before the window goes, so it must reach a player of either.

@@ -1,18 +1,11 @@
 #include "page_session.hpp"
 
-#include "notice_texts.hpp"
-
 #include <algorithm>
-#include <array>
+#include <utility>
 
 namespace tarion2 {
 
 namespace {
-
-using Button = PageSession::Button;
-constexpr std::array close_only{Button::close};
-constexpr std::array wait_or_restart{Button::keep_waiting, Button::restart};
-constexpr std::array restart_only{Button::restart};
 
 const char* what(PageSession::BringUp how) {
     switch (how) {
@@ -33,32 +26,6 @@ PageSession::BringUp bring_up_for(PageSession::Failure failure) {
 
 } // namespace
 
-PageSession::NoticeForm PageSession::form(Notice notice) {
-    switch (notice) {
-    case Notice::editor_restarted:
-        return {notice_texts::editor_restarted, close_only};
-    case Notice::restarts_stopped:
-        return {notice_texts::restarts_stopped_ask, restart_only};
-    case Notice::unresponsive:
-        return {notice_texts::page_unresponsive, wait_or_restart};
-    case Notice::engine_did_not_start:
-        break;
-    }
-    return {notice_texts::engine_did_not_start, close_only};
-}
-
-const char* PageSession::label(Button button) {
-    switch (button) {
-    case Button::keep_waiting:
-        return notice_texts::keep_waiting;
-    case Button::restart:
-        return notice_texts::restart;
-    case Button::close:
-        break;
-    }
-    return notice_texts::close_notice;
-}
-
 PageSession::Actions PageSession::start() {
     return state_ == State::idle ? bring_up(BringUp::new_engine) : Actions{};
 }
@@ -66,19 +33,24 @@ PageSession::Actions PageSession::start() {
 PageSession::Actions PageSession::bring_up(BringUp how) {
     Actions actions;
     unresponsive_ = false;
+    stop_asking_again(actions);
+    waiting_restart_.reset();
     hide(actions, Notice::unresponsive); // the question goes with the page it was about
+    hide(actions, Notice::restart_waits_for_saves);
     actions.push_back(Log{had_page_ ? what(how) : "starting the editor: an engine and web view are created"});
-    actions.push_back(Create{how});
     if (how == BringUp::reload_page) {
         state_ = State::running; // the web view stays; only its page comes again
+        actions.push_back(Create{how});
         return actions;
     }
     state_ = State::creating;
     attempt_ = 1;
     if (!watching_) {
+        // Before Create: a backend may answer created() while it carries Create out.
         watching_ = true;
         actions.push_back(StartWatchdog{engine_start_limit});
     }
+    actions.push_back(Create{how});
     return actions;
 }
 
@@ -94,6 +66,9 @@ PageSession::Actions PageSession::created() {
         actions.push_back(StopWatchdog{});
     }
     hide(actions, Notice::engine_did_not_start);
+    if (std::exchange(announce_, false)) {
+        show(actions, Notice::editor_restarted);
+    }
     return actions;
 }
 
@@ -111,6 +86,7 @@ PageSession::Actions PageSession::creation_failed(bool retry_useless) {
         watching_ = false;
         actions.push_back(StopWatchdog{});
     }
+    announce_ = false;
     hide(actions, Notice::engine_did_not_start);
     if (!had_page_) {
         state_ = State::closed;
@@ -118,10 +94,8 @@ PageSession::Actions PageSession::creation_failed(bool retry_useless) {
         actions.push_back(CloseWindow{});
         return actions;
     }
-    state_ = State::stopped;
-    pending_ = BringUp::new_engine;
     actions.push_back(Log{"the web view did not come back; the player may ask for it again"});
-    show(actions, Notice::restarts_stopped);
+    stop(actions, BringUp::new_engine);
     return actions;
 }
 
@@ -150,27 +124,42 @@ PageSession::Actions PageSession::engine_failed(Failure failure, std::chrono::st
         return {};
     case State::stopped:
         pending_ = std::max(pending_, how); // the worse failure decides
+        if (waiting_restart_) {
+            waiting_restart_ = std::max(*waiting_restart_, how);
+        }
         return {Log{"failed again; waiting for the player"}};
     case State::running:
         break;
     }
     if (!restarts_.allow()) {
-        state_ = State::stopped;
-        pending_ = how;
-        unresponsive_ = false;
         Actions actions{Log{"not restarted: the restart limit of a minute is reached"}};
-        hide(actions, Notice::unresponsive);
-        show(actions, Notice::restarts_stopped);
+        stop(actions, how);
         return actions;
     }
     auto actions = bring_up(how);
-    show(actions, Notice::editor_restarted);
+    if (how == BringUp::reload_page) {
+        show(actions, Notice::editor_restarted); // the same web view: already there
+    } else {
+        announce_ = true; // told once the new web view is there
+    }
     return actions;
 }
 
+void PageSession::stop(Actions& actions, BringUp how) {
+    state_ = State::stopped;
+    pending_ = how;
+    unresponsive_ = false;
+    waiting_restart_.reset();
+    stop_asking_again(actions);
+    hide(actions, Notice::unresponsive);
+    hide(actions, Notice::restart_waits_for_saves);
+    hide(actions, Notice::editor_restarted); // it runs no more
+    show(actions, Notice::restarts_stopped);
+}
+
 PageSession::Actions PageSession::unresponsive() {
-    if (state_ != State::running || unresponsive_) {
-        return {};
+    if (state_ != State::running || unresponsive_ || waiting_restart_) {
+        return {}; // asked already, or the player waits or restarts
     }
     unresponsive_ = true;
     Actions actions{Log{"the page does not answer; the player is asked"}};
@@ -185,29 +174,74 @@ PageSession::Actions PageSession::responsive() {
     unresponsive_ = false;
     Actions actions{Log{"the page answers again"}};
     hide(actions, Notice::unresponsive);
+    stop_asking_again(actions);
+    return actions;
+}
+
+PageSession::Actions PageSession::ask_again_due() {
+    if (!std::exchange(asking_again_, false) || !unresponsive_ || state_ != State::running || waiting_restart_) {
+        return {};
+    }
+    Actions actions{Log{"the page still does not answer; the player is asked again"}};
+    show(actions, Notice::unresponsive);
     return actions;
 }
 
 PageSession::Actions PageSession::chosen(Notice notice, Button button) {
-    if (!shown(notice)) {
-        return {}; // a late click on a notice already gone
+    if (!is_page_notice(notice) || !shown(notice) || button == Button::cancel_saves) {
+        return {}; // not the session's notice or button, or a late click on a notice already gone
     }
     Actions actions;
     hide(actions, notice);
+    if (notice == Notice::unresponsive && button == Button::keep_waiting && unresponsive_) {
+        actions.push_back(Log{"the player waits for the page; asked again if it still does not answer"});
+        asking_again_ = true;
+        actions.push_back(StartAskAgain{ask_again_after});
+    }
     if (button != Button::restart) {
         return actions;
     }
+    Actions restarted;
     if (notice == Notice::unresponsive && state_ == State::running) {
         actions.push_back(Log{"the player restarts the page that does not answer"});
-        auto restart = bring_up(BringUp::new_web_view);
-        actions.insert(actions.end(), restart.begin(), restart.end());
+        restarted = restart(BringUp::new_web_view);
     } else if (notice == Notice::restarts_stopped && state_ == State::stopped) {
         actions.push_back(Log{"the player restarts the editor; the restart limit starts afresh"});
         restarts_.reset();
-        auto restart = bring_up(pending_);
-        actions.insert(actions.end(), restart.begin(), restart.end());
+        restarted = restart(pending_);
     }
+    actions.insert(actions.end(), restarted.begin(), restarted.end());
     return actions;
+}
+
+PageSession::Actions PageSession::restart(BringUp how) {
+    if (how == BringUp::reload_page || !saves_running_) {
+        return bring_up(how);
+    }
+    // Replacing the web view could end the saves it runs, or lose track of them.
+    Actions actions{Log{"the restart waits for the saves that run"}};
+    waiting_restart_ = how;
+    unresponsive_ = false;
+    stop_asking_again(actions);
+    show(actions, Notice::restart_waits_for_saves);
+    return actions;
+}
+
+PageSession::Actions PageSession::saves_running(bool running) {
+    saves_running_ = running;
+    if (running || !waiting_restart_) {
+        return {};
+    }
+    Actions actions{Log{"no save runs any more: the restart goes ahead"}};
+    auto restarted = bring_up(*waiting_restart_);
+    actions.insert(actions.end(), restarted.begin(), restarted.end());
+    return actions;
+}
+
+void PageSession::stop_asking_again(Actions& actions) {
+    if (std::exchange(asking_again_, false)) {
+        actions.push_back(StopAskAgain{});
+    }
 }
 
 void PageSession::show(Actions& actions, Notice notice) {

@@ -10,10 +10,11 @@ import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from '
 import { join } from 'node:path';
 import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
 import {
-  PART_FILE, SAVED, cannotMount, content, filesOnImage, listing, noReplaceDiskEnv, powerCutDiskEnv, sizeOf, whileSaving,
+  FAILED, PART_FILE, SAVED, cannotMount, content, filesOnImage, listing, noReplaceDiskEnv, powerCutDiskEnv, sizeOf, whileSaving,
 } from './saving.mjs';
 
 const SIZE = 300 << 10;
+const STILL_RUNNING = '저장이 1분 안에 끝나지 않아 창을 닫지 않았습니다. 저장은 계속되며, 끝나면 알려 드립니다.';
 
 // A record of an interrupted save as anyone who may write in `folder` can craft one, beside a
 // part file holding `crafted LETTERS`, the record dated `time` (in seconds; 2001 unless given).
@@ -255,21 +256,23 @@ describe('a network share whose server stops answering', { timeout: 240000, skip
       assert.ok(readFileSync(join(served, 'game.sav')).equals(content(SIZE)));
     }, { disk: 'sftp-stalled' }));
 
-  it('brings the closed window back with the failure when the save is still waiting a minute later', () =>
+  it('brings the closed window back a minute later saying the save still runs, and tells it saved once the share answers', () =>
     whileSaving([['game.sav', SIZE]], async (app, home) => {
       const window = await app.waitForWindow('tarion2');
       await app.until(() => app.stdout.includes('download game.sav: preparing its part file'), 'the save starting');
       closeWindow(window);
       await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save waits');
       const shown = await app.waitForWindow('tarion2', 90000);
-      await app.until(() => app.probeLines('notice').includes('파일을 저장하지 못했습니다: game.sav (창을 닫은 뒤 1분 안에 끝나지 않았습니다)'),
-                      'the failure in the notice');
-      // Back, the share takes the part file the save had asked for, which then goes again.
+      await app.until(() => app.probeLines('notice').includes(STILL_RUNNING), 'the notice that the save still runs');
+      assert.ok(!app.probeLines('notice').some((text) => FAILED.test(text)), 'not told failed');
+      // Back, the share takes the save, which goes on to the end and is told.
       const [server] = engineProcesses(app.child.pid, 'gesftpserver');
       process.kill(server, 'SIGCONT');
-      await app.until(() => /removed \S+\/\.tarion2-[a-z0-9]{8}\.part$/m.test(app.stdout), 'the late part file removed');
+      await app.until(() => app.probeLines('notice').some((text) => SAVED.test(text)), 'the save told saved', 60000);
       closeWindow(shown);
       assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
-      assert.deepEqual(listing(join(home.work, 'served')), [], 'given up: nothing saved, no part file left');
+      const served = join(home.work, 'served');
+      assert.deepEqual(listing(served), ['game.sav']);
+      assert.ok(readFileSync(join(served, 'game.sav')).equals(content(SIZE)));
     }, { disk: 'sftp-stalled' }));
 });

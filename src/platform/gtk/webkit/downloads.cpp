@@ -4,6 +4,7 @@
 #include "../gobject_ptr.hpp"
 #include "../in_background.hpp"
 #include "../interrupted_saves.hpp"
+#include "notice_texts.hpp"
 #include "save_and_close.hpp"
 #include "saves_on_close.hpp"
 
@@ -115,9 +116,10 @@ public:
         : notice_(notice), window_(window, [this] { carry_out(policy_.close_requested()); }) {}
 
     Save start(WebKitDownload* download) {
-        const Save save = policy_.started();
-        transfers_.try_emplace(save, download);
-        return save;
+        auto started = policy_.started();
+        transfers_.try_emplace(started.save, download);
+        carry_out(started.actions);
+        return started.save;
     }
     Transfer* find(Save save) {
         const auto found = transfers_.find(save);
@@ -225,6 +227,17 @@ public:
         g_warning("download of %s not saved: %s", name.c_str(), SaveAndClose::text(told.why));
         notice_.show_failed(name, SaveAndClose::text(told.why));
     }
+    void operator()(const SaveAndClose::TellCancelled& told) {
+        const Transfer* transfer = find(told.save);
+        notice_.show_problem(std::string(notice_texts::save_cancelled) + (transfer ? transfer->name : std::string()));
+    }
+    void operator()(const SaveAndClose::TellStillRunning&) { notice_.show_problem(notice_texts::saves_still_running); }
+    // Only saves the engine writes by itself run again or pause; WebKit's never do.
+    void operator()(const SaveAndClose::WithdrawTold&) {}
+    void operator()(const SaveAndClose::TellPaused&) {}
+    // This backend does not hold the desktop's session: a logout ends the program and its saves.
+    void operator()(const SaveAndClose::BlockSessionEnd&) { g_debug("a save runs"); }
+    void operator()(const SaveAndClose::AllowSessionEnd&) { g_debug("no save runs"); }
     void operator()(const SaveAndClose::HideWindow&) { window_.hide(); }
     void operator()(const SaveAndClose::ShowWindow&) { window_.show(); }
     void operator()(const SaveAndClose::CloseWindow&) { window_.close(); }

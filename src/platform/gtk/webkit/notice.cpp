@@ -117,11 +117,16 @@ void Notice::show_problem(const std::string& text) {
 }
 
 void Notice::show_page_notice(PageSession::Notice notice) {
-    const auto form = PageSession::form(notice);
-    auto* shown = show(form.text, true);
+    const auto added = page_notices_.add(notice);
+    page_notices_.remove(notice); // only its words are needed: this widget stack keeps what shows
+    if (added.empty()) {
+        return;
+    }
+    const auto& form = std::get<NoticeList::Show>(added.front()).notice;
+    auto* shown = show(form.text, form.problem);
     shown->page_notice = notice;
     for (const auto button : form.buttons) {
-        GtkWidget* widget = button == PageSession::Button::close ? close_button() : gtk_button_new_with_label(PageSession::label(button));
+        GtkWidget* widget = button == PageSession::Button::close ? close_button() : gtk_button_new_with_label(NoticeList::label(button));
         // The session hides the notice when it is done with it.
         shown->add_button(widget, [this, notice, button] { chosen_(notice, button); });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notice_list.hpp"
 #include "page_session.hpp"
 #include "web_view.hpp"
 
@@ -24,6 +25,8 @@ public:
     void show_saved(const std::string& path);
     // `name` as the page gave it (UTF-8); `reason` one of the core's texts.
     void show_failed(const std::string& name, const char* reason);
+    // Any other word on the saves (UTF-8), shown until closed.
+    void show_problem(const std::string& text);
     void show_page_notice(PageSession::Notice notice);
     void hide_page_notice(PageSession::Notice notice);
     // Where the page session's notices send their buttons.
@@ -33,10 +36,8 @@ private:
     struct Shown;
     // Built, without buttons and not yet shown.
     Shown* show(const std::string& text, bool failed);
-    // A failure, shown until closed.
-    void show_problem(const std::string& text);
-
     GtkWidget* stack_; // the notices shown
+    NoticeList page_notices_; // the page session's, as the core words them
     Chosen chosen_;
 };
 

@@ -16,24 +16,36 @@ struct Recovery {
     Notice* notice;
     PageSession session;
     guint watchdog = 0;
+    guint ask_again = 0; // WebKit tells a page that stays frozen only once: the session's timer asks again
 
-    ~Recovery() { stop_watchdog(); }
+    ~Recovery() {
+        stop(watchdog);
+        stop(ask_again);
+    }
 
     void carry_out(const PageSession::Actions& actions);
     void operator()(const PageSession::Create& create);
     void operator()(const PageSession::ShowNotice& show) { notice->show_page_notice(show.notice); }
     void operator()(const PageSession::HideNotice& hide) { notice->hide_page_notice(hide.notice); }
-    void operator()(const PageSession::StartWatchdog& start);
-    void operator()(const PageSession::StopWatchdog&) { stop_watchdog(); }
+    void operator()(const PageSession::StartWatchdog& start) {
+        start_timer(watchdog, start.after, &PageSession::watchdog_expired);
+    }
+    void operator()(const PageSession::StopWatchdog&) { stop(watchdog); }
+    void operator()(const PageSession::StartAskAgain& start) {
+        start_timer(ask_again, start.after, &PageSession::ask_again_due);
+    }
+    void operator()(const PageSession::StopAskAgain&) { stop(ask_again); }
     void operator()(const PageSession::CloseWindow&) {
         gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
     }
     void operator()(const PageSession::Log& log) { g_message("%s", log.text); }
 
-    void stop_watchdog() {
-        if (watchdog != 0) {
-            g_source_remove(watchdog);
-            watchdog = 0;
+    // Once `after`, `expired` is fed to the session; `source` is the timer while it runs.
+    void start_timer(guint& source, std::chrono::seconds after, PageSession::Actions (PageSession::*expired)());
+    static void stop(guint& source) {
+        if (source != 0) {
+            g_source_remove(source);
+            source = 0;
         }
     }
 };
@@ -56,14 +68,22 @@ void Recovery::operator()(const PageSession::Create& create) {
     }
 }
 
-void Recovery::operator()(const PageSession::StartWatchdog& start) {
-    stop_watchdog();
-    watchdog = g_timeout_add_seconds(static_cast<guint>(start.after.count()), +[](gpointer recovery_pointer) {
-        auto& recovery = *static_cast<Recovery*>(recovery_pointer);
-        recovery.watchdog = 0;
-        recovery.carry_out(recovery.session.watchdog_expired());
-        return G_SOURCE_REMOVE;
-    }, this);
+void Recovery::start_timer(guint& source, std::chrono::seconds after, PageSession::Actions (PageSession::*expired)()) {
+    struct Timer {
+        Recovery* recovery;
+        guint* source;
+        PageSession::Actions (PageSession::*expired)();
+    };
+    stop(source);
+    source = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(after.count()),
+        +[](gpointer timer_pointer) {
+            const auto& timer = *static_cast<Timer*>(timer_pointer);
+            *timer.source = 0;
+            timer.recovery->carry_out((timer.recovery->session.*timer.expired)());
+            return G_SOURCE_REMOVE;
+        },
+        new Timer{this, &source, expired}, +[](gpointer timer) { delete static_cast<Timer*>(timer); });
 }
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
