@@ -1,5 +1,6 @@
 #!/bin/sh
-# Captures the program's window at its start-up size for the AppStream metainfo's screenshot.
+# Captures the program's window at its start-up size: the AppStream metainfo's screenshot,
+# which the README shows too.
 # Usage: packaging/make-screenshot.sh [program]   (default: build/dev/bin/tarion2)
 # Needs xvfb-run, xdotool and ImageMagick; writes packaging/screenshot.png.
 set -eu

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fetches the Brotli sources for the Windows build from Debian's source package (Debian ships
 # no mingw-w64 build of the library) into third_party/brotli, which git ignores. The version
-# is pinned and the downloaded files are checked against the hashes below; the machine's own
-# apt configuration is left untouched (a private source list, package lists and cache).
+# is pinned and the downloaded files are checked against the hashes below. They come from the
+# Debian mirror this machine's apt sources name (scripts/debian-mirror.sh), whatever release
+# it runs; its apt configuration is left untouched (a private source list, package lists and
+# cache).
 # Usage: scripts/fetch-brotli.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,12 +14,13 @@ stamp="$target/.debian-version"
 
 [ "$(cat "$stamp" 2>/dev/null)" = "$version" ] && exit 0
 
+mirror=$("$root/scripts/debian-mirror.sh")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/download"
 cat >"$work/brotli.sources" <<SOURCES
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: $mirror
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg

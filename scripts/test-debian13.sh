@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the dev preset's tests and the Windows suite (under Debian 13's own Wine) in
 # a Debian 13 root, whatever release this machine runs. The root is made with debootstrap
-# (minbase, from this machine's Debian mirror) and the packages the two presets need, kept in
-# a cache folder outside the clone and made again only when that package list changes. The
-# tests run in a copy of this working tree inside the root, in a private mount namespace whose
-# root is the Debian 13 tree (pivot_root, not chroot: the engine's sandbox needs user
-# namespaces, which the kernel refuses to chrooted processes); each suite starts its own Xvfb.
+# (minbase, from the Debian mirror this machine's apt sources name: scripts/debian-mirror.sh)
+# and the packages the two presets need, kept in a cache folder outside the clone and made
+# again only when that package list changes. The tests run in a copy of this working tree
+# inside the root, in a private mount namespace whose root is the Debian 13 tree (pivot_root,
+# not chroot: the engine's sandbox needs user namespaces, which the kernel refuses to chrooted
+# processes); each suite starts its own Xvfb.
 # Needs root and the network; installs debootstrap when missing. The npm cache and Brotli's
 # fetched sources are shared with this machine's.
 # Usage: scripts/test-debian13.sh [prepare | test]
@@ -21,15 +22,6 @@ step=${1:-all}
 case $step in prepare | test | all) ;; *) echo "usage: $0 [prepare | test]" >&2; exit 2 ;; esac
 
 [ "$(id -u)" = 0 ] || { echo "test-debian13: needs root (debootstrap, mounts, pivot_root)" >&2; exit 2; }
-
-# The first Debian mirror in this machine's apt sources (deb822 or one-line form), else
-# Debian's own.
-debian_mirror() {
-    { grep -hs -A3 '^Types:.*deb' /etc/apt/sources.list.d/*.sources | awk '/^URIs:/ { print $2 }' || true
-      awk '$1 == "deb" { print ($2 ~ /^\[/ ? $3 : $2) }' /etc/apt/sources.list 2>/dev/null || true
-      echo http://deb.debian.org/debian; } |
-        awk '!found && !/security/ && /\/debian\/*$/ { print; found = 1 }'
-}
 
 # Runs COMMAND... as root of the Debian 13 tree, in a private mount namespace with its own
 # /proc and /run and the machine's /dev (loop, fuse) and /sys; the host's npm cache appears as
@@ -64,13 +56,15 @@ prepare() {
     [ "$(cat "$tree/.tarion2-packages" 2>/dev/null)" != "$key" ] || return 0
     command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=3600 \
         install -y -q --no-install-recommends debootstrap
-    echo "test-debian13: making a Debian 13 root in $tree"
+    local mirror
+    mirror=$("$root/scripts/debian-mirror.sh")
+    echo "test-debian13: making a Debian 13 root in $tree from $mirror"
     mkdir -p "$cache"
     # debootstrap gives up on the first failed download; the mirror now and then fails one.
     local attempt
     for attempt in 1 2 3; do
         rm -rf "$tree"
-        debootstrap --variant=minbase trixie "$tree" "$(debian_mirror)" >"$cache/debootstrap.log" 2>&1 && break
+        debootstrap --variant=minbase trixie "$tree" "$mirror" >"$cache/debootstrap.log" 2>&1 && break
         tail -5 "$cache/debootstrap.log" >&2
         [ $attempt -lt 3 ] || return 1
         echo "test-debian13: debootstrap failed; trying again" >&2

@@ -88,7 +88,6 @@ PageSession::Actions PageSession::creation_failed(bool retry_useless) {
     }
     announce_ = false;
     hide(actions, Notice::engine_did_not_start);
-    hide(actions, Notice::editor_restarted); // whatever was told before, no web view came
     if (!had_page_) {
         state_ = State::closed;
         actions.push_back(Log{"no web view: the window is discarded"});
@@ -154,6 +153,7 @@ void PageSession::stop(Actions& actions, BringUp how) {
     stop_asking_again(actions);
     hide(actions, Notice::unresponsive);
     hide(actions, Notice::restart_waits_for_saves);
+    hide(actions, Notice::editor_restarted); // it runs no more
     show(actions, Notice::restarts_stopped);
 }
 

@@ -6,7 +6,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeWindow, engineProcesses, waitFor, windowsTitled } from './app.mjs';
 import {
@@ -15,6 +15,22 @@ import {
 
 const SIZE = 300 << 10;
 const STILL_RUNNING = '저장이 1분 안에 끝나지 않아 창을 닫지 않았습니다. 저장은 계속되며, 끝나면 알려 드립니다.';
+
+// A record of an interrupted save as anyone who may write in `folder` can craft one, beside a
+// part file holding `crafted LETTERS`, the record dated `time` (in seconds; 2001 unless given).
+const Y2001 = 978307200;
+function craftRecord(folder, letters, requested, reserved, time = Y2001) {
+  writeFileSync(join(folder, `.tarion2-${letters}.part`), `crafted ${letters}`);
+  const record = join(folder, `.tarion2-${letters}.name`);
+  writeFileSync(record, `tarion2 publication\n${requested}\0${reserved}\0`);
+  utimesSync(record, time, time);
+}
+const recordFiles = (...letters) => letters.flatMap((each) => [`.tarion2-${each}.name`, `.tarion2-${each}.part`]);
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// The start-up pass's summary for `folder`, once it has ended: [finished, later, not ours].
+const passOver = (app, folder) => app.stdout.match(new RegExp(
+  `looked for interrupted saves in ${escaped(folder)}: (\\d+) finished, (\\d+) left for later, (\\d+) not this program's`,
+))?.slice(1).map(Number);
 
 describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMount }, () => {
   // Neither takes a rename that must not replace, nor a second link. FAT32 through Debian 12's
@@ -68,7 +84,120 @@ describe('on a FAT or exFAT Downloads folder', { timeout: 180000, skip: cannotMo
         assert.deepEqual(listing(left), ['game.sav'], 'no part file, no record left');
         assert.ok(readFileSync(join(left, 'game.sav')).equals(content(SIZE)), 'complete');
       }, { disk, stoppedBeforeRename: true }));
+
+    // Another copy of the program starts while a save stops between its reservation and its
+    // rename; a record of long ago, crafted beside it, claims the same name.
+    it(`(${disk}) a running save's reservation is never taken by another copy's start-up pass`, (t) =>
+      whileSaving([['game.sav', SIZE]], async (app, home) => {
+        await waitFor(() => existsSync(home.stoppedBeforeRename) || /download game\.sav saved as /m.test(app.stdout),
+                      'the save stopped at its rename', 60000);
+        if (!existsSync(home.stoppedBeforeRename)) {
+          t.skip(`this ${disk} driver renames without replacing: no reservation to take`);
+          return;
+        }
+        const running = Number(readFileSync(home.stoppedBeforeRename, 'utf8'));
+        const downloads = join(`/proc/${running}/root`, home.downloads);
+        craftRecord(downloads, 'longago0', 'game.sav', 'game.sav');
+        home.startSecondCopy();
+        await app.until(() => (app.stdout.match(new RegExp(`looked for interrupted saves in ${escaped(home.downloads)}:`, 'g')) ?? []).length === 2,
+                        "the second copy's start-up pass", 60000);
+        assert.equal(sizeOf(join(downloads, 'game.sav')), 0, "the running save's reservation, still its own");
+        assert.equal(readFileSync(join(downloads, 'game (1).sav'), 'utf8'), 'crafted longago0');
+        process.kill(running, 'SIGKILL');
+        await waitFor(() => windowsTitled('tarion2').length === 1, "only the second copy's window left");
+        closeWindow(windowsTitled('tarion2')[0]);
+        await app.until(() => /finished an interrupted save: \S+\/game\.sav$/m.test(app.stdout), 'the next start finishing it', 60000);
+        closeWindow(await app.waitForWindow('tarion2'));
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+        const left = join(home.work, 'left');
+        assert.deepEqual(listing(left), ['game (1).sav', 'game.sav']);
+        assert.ok(readFileSync(join(left, 'game.sav')).equals(content(SIZE)), 'complete');
+      }, { disk, stoppedBeforeRename: true, secondCopy: true }));
   }
+});
+
+// Records are read from folders others may write in: a stick from another machine, an archive
+// unpacked into Downloads, the home folder. Whatever they say, nothing outside their folder is
+// written and no file of the player's is replaced.
+describe('records of interrupted saves that someone else wrote', { timeout: 240000 }, () => {
+  for (const disk of ['plain folder', 'exfat', 'fat32']) {
+    const onDisk = disk !== 'plain folder';
+    it(`(${disk}) are left alone or finished beside the player's files, never outside the folder`, { skip: onDisk && cannotMount }, () =>
+      whileSaving([['game.sav', 4096]], async (app, home) => {
+        const [notice] = await app.waitForProbe('notice', 1, 60000);
+        assert.match(notice, SAVED);
+        await app.until(() => passOver(app, home.downloads) && passOver(app, home.env.HOME), 'the start-up passes');
+        assert.deepEqual(passOver(app, home.downloads), [2, 0, 3]);
+        assert.deepEqual(passOver(app, home.env.HOME), [0, 0, 1]);
+        for (const letters of ['autostrt', 'escape00', 'linebrk0']) {
+          assert.match(app.stderr, new RegExp(`left alone in ${escaped(home.downloads)}: \\.tarion2-${letters}\\.name is no record`));
+        }
+        closeWindow(await app.waitForWindow('tarion2'));
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+
+        const left = onDisk ? join(home.work, 'left') : home.downloads;
+        assert.deepEqual(listing(left), [
+          ...recordFiles('autostrt', 'escape00', 'linebrk0'), 'diary (1).txt', 'diary.txt', 'game.sav', 'notes (1).txt', 'notes.txt',
+        ].sort());
+        assert.equal(readFileSync(join(left, 'notes.txt'), 'utf8'), '', "the player's empty file, not replaced");
+        assert.equal(readFileSync(join(left, 'diary.txt'), 'utf8'), "the player's diary");
+        assert.equal(readFileSync(join(left, 'notes (1).txt'), 'utf8'), 'crafted backdate');
+        assert.equal(readFileSync(join(left, 'diary (1).txt'), 'utf8'), 'crafted nonempty');
+        assert.ok(readFileSync(join(left, 'game.sav')).equals(content(4096)));
+        const autostart = join(home.env.XDG_CONFIG_HOME, 'autostart');
+        assert.deepEqual(listing(autostart), [], 'no autostart entry');
+        assert.ok(!existsSync(join(home.env.HOME, 'escape.sav')), 'nothing in the folder above');
+        assert.deepEqual(listing(home.env.HOME).filter((name) => name.startsWith('.tarion2-')), recordFiles('homeauto'));
+      }, {
+        disk: onDisk ? disk : undefined,
+        prepare: (home) => {
+          const downloads = onDisk ? join(home.work, 'seed') : home.downloads;
+          mkdirSync(downloads, { recursive: true });
+          const autostart = join(home.env.XDG_CONFIG_HOME, 'autostart');
+          mkdirSync(autostart, { recursive: true });
+          craftRecord(downloads, 'autostrt', join(autostart, 'evil.desktop'), 'evil.desktop');
+          craftRecord(downloads, 'escape00', '../escape.sav', 'escape.sav');
+          craftRecord(downloads, 'linebrk0', 'line\nbreak.sav', 'line\nbreak.sav');
+          // The player's files, under the names records reserved, the one record dated back.
+          writeFileSync(join(downloads, 'notes.txt'), '');
+          craftRecord(downloads, 'backdate', 'notes.txt', 'notes.txt');
+          writeFileSync(join(downloads, 'diary.txt'), "the player's diary");
+          craftRecord(downloads, 'nonempty', 'diary.txt', 'diary.txt', Date.now() / 1000);
+          craftRecord(home.env.HOME, 'homeauto', join(autostart, 'home.desktop'), 'home.desktop');
+        },
+      }));
+  }
+
+  // The start-up pass runs apart from the saves: however many records a folder holds, and even
+  // with the driver stopped in the middle of reading one, the player's save is told at once.
+  it('(exfat) thousands of them, the pass held by a driver that stopped, never hold up a save', { skip: cannotMount }, () => {
+    const RECORDS = 2000;
+    return whileSaving([['game.sav', SIZE]], async (app, home) => {
+      await waitFor(() => existsSync(home.scanHeld), 'the start-up pass reading a record', 60000);
+      const [notice] = await app.waitForProbe('notice', 1, 60000);
+      assert.match(notice, SAVED);
+      assert.equal(passOver(app, home.downloads), undefined, 'told while the pass is still held');
+      home.releaseScan();
+      await app.until(() => passOver(app, home.downloads), 'the start-up pass ending', 120000);
+      const [finished, later, notOurs] = passOver(app, home.downloads);
+      assert.ok(finished >= 1 && finished <= 8, `a few names tried for each in one pass, so a few finished: ${finished}`);
+      assert.deepEqual([finished + later, notOurs], [RECORDS, 0]);
+      closeWindow(await app.waitForWindow('tarion2'));
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      const left = listing(join(home.work, 'left'));
+      assert.ok(readFileSync(join(home.work, 'left', 'game.sav')).equals(content(SIZE)), "the player's save, complete");
+      assert.equal(left.filter((name) => /^game \(\d+\)\.sav$/.test(name)).length, finished, 'a new name for each one finished, no more');
+      assert.equal(left.filter((name) => name.endsWith('.name')).length, RECORDS - finished);
+    }, {
+      disk: 'exfat',
+      heldScan: true,
+      prepare: (home) => {
+        const seed = join(home.work, 'seed');
+        mkdirSync(seed);
+        for (let i = 0; i < RECORDS; i++) craftRecord(seed, `m${String(i).padStart(7, '0')}`, 'game.sav', 'game.sav');
+      },
+    });
+  });
 });
 
 describe('a save the player was told of', { timeout: 180000 }, () => {

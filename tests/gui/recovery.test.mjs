@@ -86,7 +86,7 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
     try {
       const window = await app.waitForWindow('tarion2');
       // Three restarts are made within the minute, told by the one notice, which stays; the
-      // fourth death ends the restarting, and says so beside it.
+      // fourth death ends the restarting, and the notice that says so takes its place.
       for (let death = 1; death <= 4; death++) {
         await app.waitForProbe('result', death);
         await killWebProcess(app);
@@ -94,9 +94,9 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
       }
       await app.until(() => app.probeLines('notice').includes(GIVEN_UP), 'the notice that restarting stopped');
       assert.deepEqual(app.probeLines('notice'), [RESTARTED, GIVEN_UP]);
+      await app.until(() => app.probeLines('notice-gone').includes(RESTARTED), 'the restart\'s notice gone');
       await sleep(2000);
       assert.equal(app.probeLines('result').length, 4, 'no page after the last restart');
-      assert.deepEqual(app.probeLines('notice-gone'), [], 'neither notice hides the other');
       const buttons = app.probeLines('notice-button').map((line) => line.split(' ')[0]);
       assert.equal(buttons.at(-1), '다시', 'the notice offers the restart and nothing that leaves the window empty');
       assert.ok(!app.probeLines('notice-button').at(-1).startsWith('닫기'));
@@ -105,8 +105,6 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
       await pressNoticeButton(app, '다시 시작');
       await app.waitForProbe('result', 5);
       await app.until(() => app.probeLines('notice-gone').includes(GIVEN_UP), 'the notice gone');
-      await pressNoticeButton(app, '닫기');
-      await app.until(() => app.probeLines('notice-gone').includes(RESTARTED), 'the first restart\'s notice closed');
       await killWebProcess(app);
       await app.until(() => app.probeLines('notice').length === 3 && app.probeLines('notice').at(-1) === RESTARTED,
                       'restarted by itself again');

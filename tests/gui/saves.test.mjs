@@ -193,7 +193,7 @@ describe('when one of the engine\'s processes dies during a save', { timeout: 18
 });
 
 describe('part files that interrupted saves left behind', { timeout: 120000 }, () => {
-  it('are removed from the folder a save goes to once a day old; nothing else is', () => {
+  it('are removed at start from the folders saves go to once a day old; nothing else is', () => {
     const DAY = 24 * 3600;
     const files = [
       ['.tarion2-old00000.part', 2 * DAY, false],
@@ -205,6 +205,7 @@ describe('part files that interrupted saves left behind', { timeout: 120000 }, (
     ];
     return whileSaving([['new.sav', 1000]], async (app, home) => {
       await app.waitForProbe('notice');
+      await app.until(() => app.stdout.includes(`removed 2 part file(s) of interrupted saves from ${home.downloads}`), 'the start-up pass');
       assert.deepEqual(listing(home.downloads), [...files.filter(([, , kept]) => kept).map(([name]) => name), 'new.sav'].sort());
     }, {
       prepare: (home) => {
@@ -290,19 +291,21 @@ describe('a full disk', { timeout: 180000, skip: cannotMount }, () => {
       assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), 'filler', 'no part file left');
     }, { held: true, disk: 'tmpfs:256k' }));
 
-  for (const [what, saves, expected] of [
-    ['a save larger than the free space', [['full.sav', 200 << 10]], []],
-    ['two saves that each fit but not together', [['first.sav', 40 << 10], ['second.sav', 40 << 10]], ['first.sav']],
+  // The two race for the space: either may be the one saved.
+  for (const [what, saves, kept] of [
+    ['a save larger than the free space', [['full.sav', 200 << 10]], 0],
+    ['two saves that each fit but not together', [['first.sav', 40 << 10], ['second.sav', 40 << 10]], 1],
   ]) {
     it(`fails ${what} with the reason in words and no partial file`, () =>
       whileSaving(saves, async (app) => {
         const notices = await app.waitForProbe('notice', saves.length, 60000);
         const failures = notices.filter((text) => text.startsWith('파일을 저장하지 못했습니다'));
-        assert.equal(failures.length, saves.length - expected.length, notices.join('\n'));
-        for (const failure of failures) assert.match(failure, /^파일을 저장하지 못했습니다: \S+\.sav \(저장할 공간이 부족합니다\)$/);
+        assert.equal(failures.length, saves.length - kept, notices.join('\n'));
+        const failed = failures.map((failure) => /^파일을 저장하지 못했습니다: (\S+\.sav) \(저장할 공간이 부족합니다\)$/.exec(failure)?.[1]);
         closeWindow(await app.waitForWindow('tarion2'));
         assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
-        assert.equal(/^left:(.*)$/m.exec(app.stdout)?.[1].trim(), expected.join(' '));
+        const left = /^left:(.*)$/m.exec(app.stdout)?.[1].trim().split(' ').filter(Boolean);
+        assert.deepEqual([...left, ...failed].sort(), saves.map(([name]) => name).sort(), 'each saved whole or failed, no partial file');
       }, { disk: 'tmpfs:64k' }));
   }
 });

@@ -72,14 +72,20 @@ export function partFileWritten(folder, timeout = 60000) {
 //   disk: the Downloads folder is a file system of this kind (onPrivateDisk);
 //   fileCalls: the program notes its file calls, read with `home.fileCalls()`;
 //   stoppedBeforeRename: the program stops for ever as it renames a part file, having created
-//     `home.stoppedBeforeRename` (a path), for the test to kill it there; the program is then
-//     started once more (without the page script), as the player would;
+//     `home.stoppedBeforeRename` (a path) with its pid in it, for the test to kill it there; the
+//     program is then started once more (without the page script), as the player would;
+//   secondCopy (with stoppedBeforeRename): once the test calls `home.startSecondCopy()`, a
+//     second copy of the program starts beside the stopped one (without the page script), and
+//     the next start follows once that copy has ended;
+//   heldScan: the program's reads of records of interrupted saves wait until
+//     `home.releaseScan()`, as on a driver that stopped answering; `home.scanHeld` (a path)
+//     exists once one waits;
 //   env: more of the program's environment;
 //   command: wraps the program on its session bus (as launch's `command`);
 //   once: the page saves at its first load only, not when it is loaded again.
 export async function whileSaving(saves, test, {
-  prepare = () => undefined, disk, held = false, fileCalls = false, stoppedBeforeRename = false, env = {},
-  command = (argv) => argv, once = false,
+  prepare = () => undefined, disk, held = false, fileCalls = false, stoppedBeforeRename = false, secondCopy = false,
+  heldScan = false, env = {}, command = (argv) => argv, once = false,
 } = {}) {
   const home = makeHome({ downloads: true });
   const childEnv = { ...home.env, G_MESSAGES_DEBUG: 'tarion2', ...env };
@@ -88,9 +94,16 @@ export async function whileSaving(saves, test, {
     const hold = join(home.root, 'hold-saves');
     writeFileSync(hold, '');
     home.releaseSaves = () => rmSync(hold);
-    preloads.push(heldSavesModule);
     childEnv.TARION2_TEST_HOLD_SAVES = hold;
   }
+  if (heldScan) {
+    const hold = join(home.root, 'hold-records');
+    writeFileSync(hold, '');
+    home.releaseScan = () => rmSync(hold);
+    home.scanHeld = `${hold}.reached`;
+    childEnv.TARION2_TEST_HOLD_RECORDS = hold;
+  }
+  if (held || heldScan || stoppedBeforeRename) preloads.push(heldSavesModule);
   if (fileCalls) {
     const notes = join(home.root, 'file-calls');
     home.fileCalls = () => (existsSync(notes) ? readFileSync(notes, 'utf8').split('\n').filter(Boolean) : []);
@@ -100,9 +113,15 @@ export async function whileSaving(saves, test, {
   let again = (argv) => argv;
   if (stoppedBeforeRename) {
     home.stoppedBeforeRename = join(home.root, 'stopped-before-rename');
-    if (!held) preloads.push(heldSavesModule);
     childEnv.TARION2_TEST_STOP_BEFORE_RENAME = home.stoppedBeforeRename;
-    again = (argv) => ['sh', '-c', '"$@"; exec env -u TARION2_PROBE_SCRIPT -u TARION2_TEST_STOP_BEFORE_RENAME "$@"', 'sh', ...argv];
+    const next = 'env -u TARION2_PROBE_SCRIPT -u TARION2_TEST_STOP_BEFORE_RENAME "$@"';
+    again = (argv) => ['sh', '-c', `"$@"; exec ${next}`, 'sh', ...argv];
+    if (secondCopy) {
+      const go = join(home.root, 'second-copy');
+      home.startSecondCopy = () => writeFileSync(go, '');
+      const script = `go=$1; shift; "$@" & first=$!; until [ -e "$go" ]; do sleep 0.1; done; ${next}; wait $first; exec ${next}`;
+      again = (argv) => ['sh', '-c', script, 'sh', go, ...argv];
+    }
   }
   if (preloads.length > 0) {
     childEnv.LD_PRELOAD = preloads.join(':');

@@ -1,5 +1,6 @@
 // Installs the build with `cmake --install` and builds and unpacks the Debian package, and
 // checks that both put the program, its engine module, the desktop files and every icon in place,
+// that the packaged program and module carry the hardening Debian builds its own packages with,
 // and that the unpacked program starts with its engine under the identifier docks look for.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -70,6 +71,69 @@ function assertCarriesTheLicence(copyright) {
   assert.equal(files[2].replace(/\n$/, '').split('\n').map((line) => (line === ' .' ? '' : line.slice(1))).join('\n'), text);
 }
 
+// The hardening flags Debian's own packages get on this release, every hardening feature on.
+function debianHardeningFlags() {
+  const flags = (name) => execFileSync('dpkg-buildflags', ['--get', name], {
+    encoding: 'utf8', env: { ...env, DEB_BUILD_MAINT_OPTIONS: 'hardening=+all' },
+  }).split(/\s+/).filter(Boolean);
+  return new Set(['CPPFLAGS', 'CXXFLAGS', 'LDFLAGS'].flatMap(flags));
+}
+
+// The share of a binary's functions (those its unwind tables describe) that start with an IBT
+// landing pad (endbr64), which -fcf-protection puts at every function that may be reached
+// by an indirect call. Linked on Debian 13 a binary carries no IBT and SHSTK property however
+// it was compiled (the C library's start-up objects have none), so the pads are what shows.
+function landingPadShare(file, programHeaders) {
+  const segments = [...programHeaders.matchAll(/^\s*LOAD\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)/gm)]
+    .map((match) => match.slice(1).map((hex) => parseInt(hex, 16)));
+  const bytes = readFileSync(file);
+  const starts = [...run('readelf', ['-W', '--debug-dump=frames', file]).matchAll(/ FDE cie=\w+ pc=([0-9a-f]+)\.\./g)]
+    .map((match) => parseInt(match[1], 16));
+  const padded = starts.filter((address) => {
+    const [offset, start] = segments.find(([, from, size]) => address >= from && address < from + size) ?? [];
+    return offset !== undefined && bytes.readUInt32BE(offset + address - start) === 0xf30f1efa;
+  });
+  return padded.length / starts.length;
+}
+
+// What readelf finds in a binary: its program headers, dynamic section and imports.
+function hardeningOf(file) {
+  const elf = run('readelf', ['-W', '--file-header', '--program-headers', '--dynamic', '--dyn-syms', file]);
+  const imports = new Set([...elf.matchAll(/^\s*\d+: 0+\s+\d+ \w+\s+\w+\s+\w+\s+UND (\w+)/gm)].map((match) => match[1]));
+  return {
+    pie: /^\s*Type:\s+DYN\b/m.test(elf) && /\(FLAGS_1\)\s+Flags:.*\bPIE\b/.test(elf),
+    relro: /^\s*GNU_RELRO\s/m.test(elf),
+    bindNow: /\(FLAGS\)\s+.*\bBIND_NOW\b/.test(elf) || /\(FLAGS_1\)\s+Flags:.*\bNOW\b/.test(elf),
+    executableStack: /^\s*GNU_STACK\s.*\sRWE\s/m.test(elf),
+    stackProtector: imports.has('__stack_chk_fail'),
+    fortified: [...imports].filter((name) => /^__\w+_chk$|^__open(at)?(64)?_2$/.test(name)),
+    landingPads: landingPadShare(file, elf),
+  };
+}
+
+// The packaged program and engine module have what Debian's hardening flags ask for: PIE,
+// full RELRO, no executable stack, the stack protector, and where the release's flags have
+// them, fortified calls and CET's landing pads. The compiler fortifies only calls whose
+// buffer sizes it knows, which the program itself has none of: one fortified call among the
+// two shows it on.
+function assertHardened(prefix) {
+  const flags = debianHardeningFlags();
+  const binaries = { [PROGRAM]: hardeningOf(join(prefix, PROGRAM)), [MODULE]: hardeningOf(join(prefix, MODULE)) };
+  assert.ok(flags.has('-Wl,-z,now') && flags.has('-Wl,-z,relro'), `Debian's hardening: ${[...flags].join(' ')}`);
+  for (const [file, found] of Object.entries(binaries)) {
+    assert.deepEqual({ relro: found.relro, bindNow: found.bindNow, executableStack: found.executableStack },
+                     { relro: true, bindNow: true, executableStack: false }, `${file}: full RELRO, no executable stack`);
+    assert.equal(found.stackProtector, [...flags].some((flag) => flag.startsWith('-fstack-protector')), `${file}: the stack protector`);
+    // Not every function gets a pad (one called only directly needs none), but many do.
+    assert.equal(found.landingPads > 0.25, flags.has('-fcf-protection'),
+                 `${file}: ${(found.landingPads * 100).toFixed(0)} % of its functions start with endbr64 (-fcf-protection: ${flags.has('-fcf-protection')})`);
+  }
+  assert.ok(binaries[PROGRAM].pie, `${PROGRAM} is position-independent`);
+  const fortified = Object.values(binaries).flatMap((found) => found.fortified);
+  assert.equal(fortified.length > 0, [...flags].some((flag) => flag.startsWith('-D_FORTIFY_SOURCE=')),
+               `fortified calls (${fortified.join(', ') || 'none'}) as -D_FORTIFY_SOURCE asks`);
+}
+
 // lintian's findings other than information, one a line.
 function lintianComplaints(deb) {
   const run = spawnSync('lintian', ['--fail-on', 'error,warning', deb], { encoding: 'utf8' });
@@ -131,7 +195,7 @@ test('cmake --install puts every file in its place under the prefix', () => with
   assertInstalled(prefix);
 }));
 
-test('the Debian package holds every file, depends on the engine, satisfies lintian and its program starts', () => withTempDir(async (dir) => {
+test('the Debian package holds every file, depends on the engine, satisfies lintian, is hardened and its program starts', () => withTempDir(async (dir) => {
   run('cpack', ['--config', join(buildDir, 'CPackConfig.cmake'), '-B', dir]);
   const debs = readdirSync(dir).filter((name) => name.endsWith('.deb'));
   assert.equal(debs.length, 1, `one package expected, found ${debs.join(', ')}`);
@@ -163,5 +227,6 @@ test('the Debian package holds every file, depends on the engine, satisfies lint
   const root = join(dir, 'root');
   run('dpkg-deb', ['--extract', deb, root]);
   assertInstalled(join(root, 'usr'));
+  assertHardened(join(root, 'usr'));
   await assertStartsWithEngine(join(root, 'usr'));
 }));

@@ -56,7 +56,7 @@ if (engineName !== 'chromium') {
         faces: document.fonts.size,
       }));
       assert.deepEqual(after, { ...before, faces: 3 }, 'the style is the same with the font');
-      assert.match(after.font, /^"?Noto Sans KR"?, /);
+      assert.match(after.font, /^"?Noto Sans KR"?, sans-serif$/);
     } finally {
       await browser.close();
     }

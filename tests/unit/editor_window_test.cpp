@@ -177,6 +177,18 @@ TEST(EditorWindow, ABackendThatAnswersAtOnce) {
           failed(PageSession::Failure::engine_gone)},
          {"|", "|", "watch 30s", "create new_engine", "create new_engine", "create new_engine", "stop watch",
           "show restarts_stopped", "|"}},
+        {"a reload that fails from inside Create: its failure met after what was decided with the reload",
+         {created,
+          [](Window& w) {
+              w.answer = [](Window& inner, const EditorWindow::Action& action) {
+                  const auto* create = std::get_if<PageSession::Create>(&action);
+                  if (create != nullptr && create->how == PageSession::BringUp::reload_page) {
+                      inner.window.engine_failed(PageSession::Failure::engine_gone, std::chrono::steady_clock::time_point(1000h));
+                  }
+              };
+          },
+          failed(PageSession::Failure::page_gone), created},
+         {"|", "|", "create reload_page", "show editor_restarted", "watch 30s", "create new_engine", "|", "stop watch", "|"}},
         {"a close timer that cannot start, expiring at once: the hidden window comes back",
          {created, engine_save, answers_at_once<tarion2::SaveAndClose::StartCloseTimer>([](EditorWindow& w) { w.close_timer_expired(); }),
           close},

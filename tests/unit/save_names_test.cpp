@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,10 +13,11 @@ namespace {
 
 using tarion2::NameTry;
 
-TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedName) {
+TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedNameWithoutControlCharacters) {
+    using namespace std::string_literals;
     const struct {
-        const char* suggested;
-        const char* name;
+        std::string suggested;
+        std::string name;
     } cases[] = {
         {"game.sav", "game.sav"},
         {"세이브 1.sav", "세이브 1.sav"},
@@ -25,9 +27,32 @@ TEST(DownloadFileName, KeepsTheLastComponentOfTheSuggestedName) {
         {"", "download"},
         {".", "download"},
         {"..", "download"},
+        {"line\nbreak.sav", "line_break.sav"},
+        {"\ttab\r.sav", "_tab_.sav"},
+        {"nul\0.sav"s, "nul_.sav"},
+        {"del\x7f.sav", "del_.sav"},
+        {"c1\u0085.sav", "c1_.sav"},     // NEXT LINE, a control character of two bytes
+        {"세\u00a0이브.sav", "세\u00a0이브.sav"}, // no-break space: no control character
+        {"../\n", "_"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tarion2::download_file_name(c.suggested), c.name) << c.suggested;
+    }
+}
+
+TEST(PlainFileName, IsOneComponentWithinTheLongestName) {
+    using namespace std::string_literals;
+    const struct {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"game.sav", true},   {".hidden", true},        {"...", true},        {std::string(255, 'x'), true},
+        {"", false},          {".", false},             {"..", false},        {std::string(256, 'x'), false},
+        {"a/b", false},       {"/etc/passwd", false},   {"../x", false},      {"x/", false},
+        {"nul\0x"s, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarion2::is_plain_file_name(c.name), c.plain) << c.name;
     }
 }
 
@@ -104,6 +129,19 @@ TEST(FirstFreeName, TriesTheNumberedNamesInOrderUntilOneIsNotTaken) {
     EXPECT_EQ(tried, (std::vector<std::string>{"game.sav", "game (1).sav", "game (2).sav"}));
 }
 
+TEST(FirstFreeName, TriesOnlyTheNumbersAskedFor) {
+    std::vector<std::string> tried;
+    const auto free = tarion2::first_free_name(
+        "game.sav", {},
+        [&](const std::string& candidate) {
+            tried.push_back(candidate);
+            return NameTry::taken;
+        },
+        3, 5);
+    EXPECT_FALSE(free.has_value());
+    EXPECT_EQ(tried, (std::vector<std::string>{"game (3).sav", "game (4).sav", "game (5).sav"}));
+}
+
 TEST(FirstFreeName, GivesUpAfterTheLastNumber) {
     unsigned tries = 0;
     std::string last;
@@ -161,13 +199,30 @@ TEST(PublicationRecord, IsNamedAfterItsPartFileAndKnownByThatName) {
 
 TEST(PublicationRecord, ReadsOnlyARecordWrittenToItsEnd) {
     const tarion2::PublicationIntent intent{"세이브.sav", "\xbc\xbc (1).sav"};
-    const auto text = tarion2::publication_record_text(intent);
-    const auto read = tarion2::read_publication_record(text);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->requested, intent.requested);
-    EXPECT_EQ(read->reserved, intent.reserved);
+    const tarion2::PublicationIntent made{"game.sav", "game (2).sav",
+                                          tarion2::FileIdentity{2049, 1234567, 1700000000, 999999999}};
+    for (const auto& written : {intent, made}) {
+        const auto text = tarion2::publication_record_text(written);
+        const auto read = tarion2::read_publication_record(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        EXPECT_EQ(read->requested, written.requested);
+        EXPECT_EQ(read->reserved, written.reserved);
+        EXPECT_EQ(read->reservation, written.reservation);
+        EXPECT_EQ(tarion2::read_publication_record(text.substr(0, text.size() - 1)), std::nullopt)
+            << "cut short in its last field";
+    }
+}
+
+// Records come from folders others may write in: what an attacker writes into one, each as
+// the whole record, is none this program wrote.
+TEST(PublicationRecord, ReadsNothingThisProgramWouldNotHaveWritten) {
     using namespace std::string_literals;
     const std::string header = "tarion2 publication\n";
+    const auto names = [&](const std::string& requested, const std::string& reserved) {
+        return header + requested + '\0' + reserved + '\0';
+    };
+    const auto identified = [&](const std::string& identity) { return names("game.sav", "game.sav") + identity + '\0'; };
+    const auto text = tarion2::publication_record_text({"game.sav", "game.sav"});
     const struct {
         std::string text;
         const char* why;
@@ -177,14 +232,69 @@ TEST(PublicationRecord, ReadsOnlyARecordWrittenToItsEnd) {
         {header + "game.sav\0"s, "the reserved name missing"},
         {"", "empty: cut short at its start"},
         {"tarion2 publicatio", "cut short in the header"},
-        {header + "game.sav\0game.sav\0x\0"s, "one name too many"},
-        {header + "\0game.sav\0"s, "no name asked for"},
-        {header + "game.sav\0../game.sav\0"s, "a reserved name outside the folder"},
-        {header + "game.sav\0..\0"s, "the folder above"},
+        {names("game.sav", "game.sav") + "x\0"s + "y\0"s, "one field too many"},
         {"other\ngame.sav\0game.sav\0"s, "not this program's"},
+        {names("", "game.sav"), "no name asked for"},
+        {names("/root/.config/autostart/x.desktop", "x.desktop"), "an absolute requested name"},
+        {names("../x.sav", "x.sav"), "a requested name in the folder above"},
+        {names("sub/../../x.sav", "x.sav"), "a requested name of many components"},
+        {names("a/b", "b"), "a requested name in a subfolder"},
+        {names(".", "download"), "the folder itself asked for"},
+        {names("..", "download"), "the folder above asked for"},
+        {names("line\nbreak.sav", "line\nbreak.sav"), "a line break, which a save's name never holds"},
+        {names("tab\t.sav", "tab_.sav"), "a control character in the requested name"},
+        {names(std::string(4 * 255 + 1, 'x'), "x"), "a requested name longer than any the page gives"},
+        {names("game.sav", "/etc/passwd"), "an absolute reserved name"},
+        {names("game.sav", "../game.sav"), "a reserved name outside the folder"},
+        {names("game.sav", "sub/game.sav"), "a reserved name in a subfolder"},
+        {names("game.sav", "."), "the folder itself reserved"},
+        {names("game.sav", ".."), "the folder above reserved"},
+        {names("game.sav", std::string(256, 'x')), "a reserved name longer than a file name may be"},
+        {header + "game\0.sav\0game.sav\0"s, "a NUL in a name"},
+        {identified("1 2 3"), "an identity cut short"},
+        {identified("1 2 3 4 5"), "an identity too long"},
+        {identified("01 2 3 4"), "a number not as written"},
+        {identified("+1 2 3 4"), "a sign not as written"},
+        {identified("1  2 3 4"), "two spaces"},
+        {identified("1 2 3 4 "), "a space after it"},
+        {identified(" 1 2 3 4"), "a space before it"},
+        {identified("1 2 3 1000000000"), "more nanoseconds than a second has"},
+        {identified("1 2 3 -1"), "negative nanoseconds"},
+        {identified("-1 2 3 4"), "a negative device"},
+        {identified("18446744073709551616 2 3 4"), "a device beyond 64 bits"},
     };
     for (const auto& c : unreadable) {
         EXPECT_EQ(tarion2::read_publication_record(c.text), std::nullopt) << c.why;
+    }
+}
+
+TEST(PublicationRecord, AReservedNameIsANumberedFormOfTheRequestedOne) {
+    const auto twice = [](std::string_view name) { return std::string(name) + std::string(name); };
+    const std::string long_name = std::string(300, 'a') + ".sav";
+    const struct {
+        std::string requested;
+        std::string reserved;
+        tarion2::NameEncoder encode;
+        std::optional<unsigned> number;
+    } cases[] = {
+        {"game.sav", "game.sav", {}, 0},
+        {"game.sav", "game (3).sav", {}, 3},
+        {"game (3).sav", "game (3).sav", {}, 0},
+        {"game (3).sav", "game (3) (2).sav", {}, 2},
+        {"a.b (5)c", "a (2).b (5)c", {}, 2}, // an extension with a number of its own
+        {long_name, tarion2::numbered_file_name(long_name, 7), {}, 7},
+        {"game.sav", "game.savgame.sav", twice, 0},
+        {"game.sav", "game (9999).sav", {}, 9999},
+        {"game.sav", "game (10000).sav", {}, std::nullopt},
+        {"game.sav", "game (0).sav", {}, std::nullopt},
+        {"game.sav", "game (03).sav", {}, std::nullopt},
+        {"game.sav", "game.sav", twice, std::nullopt}, // not as this folder's encoding stores it
+        {"game.sav", ".bashrc", {}, std::nullopt},
+        {"game.sav", "game (1).desktop", {}, std::nullopt},
+        {"game.sav", "other (1).sav", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarion2::reserved_number({c.requested, c.reserved}, c.encode), c.number) << c.reserved;
     }
 }
 

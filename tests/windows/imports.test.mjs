@@ -2,10 +2,11 @@
 // one that Windows itself carries (the C and C++ runtimes are linked in) and always loads from
 // its own folder (a known DLL), so no DLL of the same name beside the program is ever loaded
 // in its place. Everything else is loaded once the program has restricted the search to the
-// system folder (webview2/stray-libraries.test.mjs).
+// system folder (webview2/stray-libraries.test.mjs). It is hardened as mingw-w64 allows.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const program = join(process.env.TARION2_BUILD_DIR, 'bin', 'tarion2.exe');
@@ -29,5 +30,14 @@ describe('tarion2.exe', () => {
     assert.ok(imported.includes('kernel32.dll'), `no imports found in:\n${headers.slice(0, 2000)}`);
     assert.deepEqual(imported.filter((name) => !systemLibraries.has(name)), [],
                      'no runtime library (libstdc++, libgcc, libwinpthread) or other DLL');
+  });
+
+  it('is hardened: ASLR with high entropy, NX, and the stack protector', () => {
+    const characteristics = headers.match(/^DllCharacteristics\s+[0-9a-f]+\n((?:\t+\w+\n)*)/m)?.[1].split(/\s+/).filter(Boolean);
+    assert.deepEqual(['DYNAMIC_BASE', 'HIGH_ENTROPY_VA', 'NX_COMPAT'].filter((flag) => !characteristics?.includes(flag)), [],
+                     `DllCharacteristics: ${characteristics}`);
+    // The stripped program keeps no symbol; the handler of a smashed stack GCC's libssp links
+    // in carries its message.
+    assert.ok(readFileSync(program).includes('*** stack smashing detected ***'), 'the stack protector\'s handler is linked in');
   });
 });

@@ -51,7 +51,7 @@ describe('the resources of tarion2.exe', { timeout: 120000 }, () => {
                                                             pngWidth: size, pngHeight: size, bytes })));
   });
 
-  it('hold version 0.1.0.0 of an application with one language-neutral Unicode table of exactly five strings', () => {
+  it('hold version 0.1.0.0 of an application with one language-neutral Unicode table of exactly six strings', () => {
     const release = process.env.TARION2_VERSION;
     assert.equal(release, '0.1.0');
     assert.equal(version.fixed.fileVersion, `${release}.0`);
@@ -60,10 +60,13 @@ describe('the resources of tarion2.exe', { timeout: 120000 }, () => {
     assert.equal(version.fixed.fileFlags, 0);
     assert.deepEqual(version.translations, [[0x0000, 0x04b0]]);
     assert.deepEqual(Object.keys(version.stringTables).map((key) => key.toLowerCase()), ['000004b0']);
+    // The licence's holder, as LICENSE names it.
+    const [copyright] = readFileSync(join(process.env.TARION2_SOURCE_DIR, 'LICENSE'), 'utf8').match(/^Copyright \(c\) .+$/m);
     assert.deepEqual(Object.values(version.stringTables)[0], {
       CompanyName: process.env.TARION2_MAKER,
       FileDescription: 'tarion2',
       FileVersion: release,
+      LegalCopyright: copyright,
       ProductName: 'tarion2',
       ProductVersion: release,
     });

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "expected.hpp"
+#include "file_descriptor.hpp"
+#include "publication.hpp"
 #include "save_names.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,6 @@ namespace tarion2::platform::gtk {
 // call here may wait on the disk (a stalled network share waits without end), so none is
 // made on the GTK main thread.
 
-// Says what went wrong without making a save fail, for the log.
-using Warning = std::function<void(const std::string& message)>;
-
 // A folder a download may go to, in order of preference.
 struct DownloadFolder {
     std::filesystem::path path;
@@ -28,6 +26,7 @@ struct DownloadFolder {
 
 // A download being written: a hidden part file in the folder it will be saved in, so a save
 // appears under its own name complete or not at all. The file is removed unless it is published.
+// The folder is opened once, and the part file and its names addressed under it (folder.hpp).
 class PartFile {
 public:
     // Creates the part file in the first of `folders` that takes it.
@@ -39,8 +38,9 @@ public:
     PartFile& operator=(const PartFile&) = delete;
     ~PartFile();
 
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path folder() const { return path_.parent_path(); }
+    // Where the engine writes it; empty once published or discarded.
+    [[nodiscard]] std::filesystem::path path() const { return name_.empty() ? std::filesystem::path() : folder_ / name_; }
+    [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
 
     // Flushes what was written to the disk, gives it the first free numbered form of `name`
     // in its folder, never replacing anything there, and flushes the folder: after a power
@@ -53,20 +53,16 @@ public:
     void discard();
 
 private:
-    explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
-    std::filesystem::path path_; // empty once published or discarded
+    PartFile(FileDescriptor directory, std::filesystem::path folder, std::string name)
+        : directory_(std::move(directory)), folder_(std::move(folder)), name_(std::move(name)) {}
+    FileDescriptor directory_;
+    std::filesystem::path folder_;
+    std::string name_; // empty once published or discarded
 };
 
-// Finishes the saves in `folder` that a crash, a kill or an unplugged disk interrupted while
-// they took a name by reservation: each complete part file takes the name it had reserved
-// while that is still its own empty file, else the first free one, never replacing another
-// file. Returns where they went; one that cannot be finished yet is told to `warn`.
-std::vector<std::filesystem::path> finish_interrupted_saves(const std::filesystem::path& folder,
-                                                           const NameEncoder& encode, const Warning& warn = {});
-
 // Removes the user's own part files in `folder` that interrupted saves left there (see
-// part_file_left_over_after), but for those finish_interrupted_saves may finish; returns how
-// many.
+// part_file_left_over_after), but for those with a record beside them (interrupted_saves.hpp);
+// returns how many.
 std::size_t remove_left_over_part_files(const std::filesystem::path& folder);
 
 // Whether `size` more bytes fit in the free space of `folder`; true when that cannot be told.

@@ -69,6 +69,13 @@ LRESULT CALLBACK window_procedure(HWND handle, UINT message, WPARAM wparam, LPAR
             return 0; // kept, or hidden until its saves end
         }
         break;
+    case WM_QUERYENDSESSION:
+        return web_view == nullptr || web_view->session_may_end() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        if (web_view != nullptr && wparam != FALSE) {
+            web_view->session_ends();
+        }
+        return 0;
     case WM_DESTROY:
         if (window != nullptr) {
             window->web_view.reset(); // the engine lets go of the window while it still exists

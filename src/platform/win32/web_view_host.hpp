@@ -24,6 +24,10 @@ public:
     // The window is asked to close (WM_CLOSE): true when it is to close now; otherwise the
     // host closes it later, with WM_CLOSE again, or keeps it.
     virtual bool close_requested() = 0;
+    // The desktop's session asks whether it may end (WM_QUERYENDSESSION): false while a save runs.
+    virtual bool session_may_end() = 0;
+    // The session ends now (WM_ENDSESSION): the system ends the program after this returns.
+    virtual void session_ends() = 0;
 };
 
 // Starts bringing up the web view in `window`; the engine answers on the message loop.

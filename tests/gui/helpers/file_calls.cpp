@@ -1,7 +1,8 @@
 // Preloaded into the program: notes the calls that make a save durable and give it its name,
 // in the order the program makes them, one line each in the file named by
 // TARION2_TEST_FILE_CALLS: "fsync PATH", "fdatasync PATH", "rename FROM TO" (whichever call
-// renames), "link FROM TO". A test can so see that a save is flushed before it is named.
+// renames), "link FROM TO", with whole paths. A test can so see that a save is flushed before
+// it is named.
 #include "fd_path.hpp"
 
 #include <dlfcn.h>
@@ -64,17 +65,20 @@ extern "C" int fdatasync(int fd) {
     return noted(call(fd), [&] { return "fdatasync " + fd_path(fd); });
 }
 
-extern "C" int rename(const char* from, const char* to) {
-    static const auto call = next<int (*)(const char*, const char*)>("rename");
-    return noted(call(from, to), [&] { return std::string("rename ") + from + " " + to; });
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    static const auto call = next<int (*)(int, const char*, int, const char*)>("renameat");
+    return noted(call(from_folder, from, to_folder, to),
+                 [&] { return "rename " + at_path(from_folder, from) + " " + at_path(to_folder, to); });
 }
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
     static const auto call = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    return noted(call(from_folder, from, to_folder, to, flags), [&] { return std::string("rename ") + from + " " + to; });
+    return noted(call(from_folder, from, to_folder, to, flags),
+                 [&] { return "rename " + at_path(from_folder, from) + " " + at_path(to_folder, to); });
 }
 
-extern "C" int link(const char* from, const char* to) {
-    static const auto call = next<int (*)(const char*, const char*)>("link");
-    return noted(call(from, to), [&] { return std::string("link ") + from + " " + to; });
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    static const auto call = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return noted(call(from_folder, from, to_folder, to, flags),
+                 [&] { return "link " + at_path(from_folder, from) + " " + at_path(to_folder, to); });
 }

@@ -2,10 +2,11 @@
 # Usage: private-disk.sh KIND FOLDER WORK COMMAND...
 # Runs COMMAND with FOLDER replaced by a fresh file system of KIND, in the private mount
 # namespace this script is started in (unshare -m). Image files and the like go to the folder
-# WORK. Once COMMAND has ended, what is left in FOLDER is listed ("left: NAMES") and copied to
-# WORK/left; then everything is taken down again, also when the script is stopped: the file
-# system's drivers, the mounts (and with them their loop devices), a stopped server. Exits
-# with COMMAND's status.
+# WORK; the files in WORK/seed, if there is one, are put on the new file system first, with
+# their times. Once COMMAND has ended, what is left in FOLDER is listed ("left: NAMES") and
+# copied to WORK/left; then everything is taken down again, also when the script is stopped:
+# the file system's drivers, the mounts (and with them their loop devices), a stopped server.
+# Exits with COMMAND's status.
 #
 # KIND:
 #   tmpfs:SIZE       a tmpfs of SIZE
@@ -108,6 +109,9 @@ sftp | sftp-stalled | sftp-uncached)
     ;;
 esac
 
+# Entry by entry: fusefat cannot take the times of its root folder.
+[ ! -d "$work/seed" ] || find "$work/seed" -mindepth 1 -maxdepth 1 -exec cp -R --preserve=timestamps -t "$folder/" {} + ||
+    fail "cannot put the seed on the disk"
 "$@"
 status=$?
 echo "left:" $(ls -A "$folder")

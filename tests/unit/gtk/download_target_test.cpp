@@ -1,19 +1,14 @@
 #include "download_target.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,29 +16,8 @@ namespace fs = std::filesystem;
 using tarion2::platform::gtk::DownloadFolder;
 using tarion2::platform::gtk::PartFile;
 
-class PartFileTest : public testing::Test {
+class PartFileTest : public TempFolderTest {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tarion2-download-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    static void write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-    static std::string read(const fs::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-    static std::vector<std::string> names_in(const fs::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // Writes `content` as a download would and publishes it under `name`.
     static fs::path save(const std::vector<DownloadFolder>& folders, const std::string& name, const std::string& content) {
         auto part = PartFile::create(folders);
@@ -53,8 +27,6 @@ protected:
         EXPECT_TRUE(saved) << saved.error().message;
         return saved.value();
     }
-
-    fs::path root_;
 };
 
 TEST_F(PartFileTest, WritesUnderAHiddenPartNameUntilPublished) {
@@ -154,6 +126,24 @@ TEST_F(PartFileTest, KeepsTheNameInsideTheFolder) {
     EXPECT_FALSE(fs::exists(root_ / "escape.sav"));
 }
 
+// The folder is opened once: swapped for a link to another folder while the save is written
+// (by whoever may write where it lies), it is still the folder the save goes to.
+TEST_F(PartFileTest, StaysInTheFolderItWasStartedInWhateverIsPutInItsPlace) {
+    const fs::path downloads = root_ / "Downloads";
+    fs::create_directories(root_ / "elsewhere");
+    auto part = PartFile::create({{downloads, true}});
+    ASSERT_TRUE(part) << part.error().message;
+    write(part.value().path(), "the save");
+    fs::rename(downloads, root_ / "moved");
+    fs::create_directory_symlink(root_ / "elsewhere", downloads);
+
+    const auto saved = std::move(part).value().publish("game.sav");
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(names_in(root_ / "moved"), std::vector<std::string>{"game.sav"});
+    EXPECT_EQ(read(root_ / "moved" / "game.sav"), "the save");
+    EXPECT_TRUE(names_in(root_ / "elsewhere").empty());
+}
+
 TEST_F(PartFileTest, PartFilesOfInterruptedSavesAreRemovedAndNothingElse) {
     using namespace std::chrono_literals;
     const struct {
@@ -186,77 +176,6 @@ TEST_F(PartFileTest, PartFilesOfInterruptedSavesAreRemovedAndNothingElse) {
     }
     EXPECT_TRUE(fs::is_directory(root_ / ".tarion2-folder00.part"));
     EXPECT_TRUE(fs::is_symlink(root_ / ".tarion2-link0000.part"));
-}
-
-// A save a crash interrupted while it took its name by reservation (on FAT and exFAT): its
-// complete part file, the record of the name it was taking, and what the folder held then.
-TEST_F(PartFileTest, AnInterruptedPublicationIsFinishedWithoutReplacingAnotherFile) {
-    using namespace std::chrono_literals;
-    const char* nothing = nullptr;
-    const struct {
-        const char* when;
-        const char* reserved;  // the name the record says
-        const char* there;     // the file under that name, if any
-        std::chrono::seconds age; // of that file; the record is 10 s old
-        bool part_complete;    // else the rename was done: only the record is left
-        std::vector<std::pair<std::string, std::string>> after; // every file and its content
-    } cases[] = {
-        {"killed between the reservation and the rename", "game.sav", "", 0s, true, {{"game.sav", "the save"}}},
-        {"killed between the reservation of a numbered name and the rename", "game (1).sav", "", 0s, true,
-         {{"game (1).sav", "the save"}}},
-        {"killed before the reservation", "game.sav", nothing, 0s, true, {{"game.sav", "the save"}}},
-        {"killed after the rename, before the record went", "game.sav", "the save", 0s, false,
-         {{"game.sav", "the save"}}},
-        {"the name taken by another file since", "game.sav", "another file", 0s, true,
-         {{"game (1).sav", "the save"}, {"game.sav", "another file"}}},
-        {"an empty file of that name from before the record", "game.sav", "", 20s, true,
-         {{"game (1).sav", "the save"}, {"game.sav", ""}}},
-    };
-    for (const auto& c : cases) {
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        const auto part = root_ / tarion2::new_part_file_name();
-        const auto record = root_ / tarion2::publication_record_name(part.filename().string());
-        write(record, tarion2::publication_record_text({"game.sav", c.reserved}));
-        fs::last_write_time(record, fs::file_time_type::clock::now() - 10s);
-        if (c.part_complete) {
-            write(part, "the save");
-        }
-        if (c.there != nothing) {
-            write(root_ / c.reserved, c.there);
-            fs::last_write_time(root_ / c.reserved, fs::file_time_type::clock::now() - c.age);
-        }
-
-        const auto finished = tarion2::platform::gtk::finish_interrupted_saves(root_, {});
-        std::vector<std::string> names;
-        for (const auto& [name, content] : c.after) {
-            names.push_back(name);
-            EXPECT_EQ(read(root_ / name), content) << c.when << ": " << name;
-        }
-        EXPECT_EQ(names_in(root_), names) << c.when << ": no part file, no record left";
-        EXPECT_EQ(finished.size(), c.part_complete ? 1u : 0u) << c.when;
-    }
-}
-
-TEST_F(PartFileTest, ARecordIsLeftAloneWhileItsSaveRunsAndWhenItWasCutShort) {
-    const auto part = root_ / ".tarion2-running0.part";
-    const auto record = root_ / ".tarion2-running0.name";
-    write(part, "the save");
-    write(record, tarion2::publication_record_text({"game.sav", "game.sav"}));
-    write(root_ / "game.sav", "");
-    {
-        const int held = ::open(record.c_str(), O_RDONLY | O_CLOEXEC); // as the save writing it holds it
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        EXPECT_TRUE(tarion2::platform::gtk::finish_interrupted_saves(root_, {}).empty());
-        EXPECT_EQ(names_in(root_), (std::vector<std::string>{".tarion2-running0.name", ".tarion2-running0.part", "game.sav"}));
-        ::close(held);
-    }
-    // A record cut short was made before its save relied on it: it goes, and its part file is
-    // left to be removed once it is a day old.
-    write(record, tarion2::publication_record_text({"game.sav", "game.sav"}).substr(0, 25));
-    EXPECT_TRUE(tarion2::platform::gtk::finish_interrupted_saves(root_, {}).empty());
-    EXPECT_EQ(names_in(root_), (std::vector<std::string>{".tarion2-running0.part", "game.sav"}));
-    EXPECT_EQ(read(root_ / "game.sav"), "");
 }
 
 TEST_F(PartFileTest, APartFileTakingItsNameIsNotRemovedWithTheLeftOvers) {

@@ -78,6 +78,8 @@ public:
     void take_focus() override { report("focus"); }
     bool dialog_key(const MSG&) override { return false; }
     bool close_requested() override { return true; }
+    bool session_may_end() override { return true; }
+    void session_ends() override {}
 
 private:
     HWND window_;

@@ -15,6 +15,9 @@
 //   resize HANDLE WIDTH HEIGHT    gives the window that client size
 //   move HANDLE X Y               moves the window's top-left corner there
 //   click HANDLE TEXT             clicks the visible button titled TEXT inside the window
+//   session HANDLE query|end      asks the window, as the desktop does at logout, whether the
+//                                 session may end (WM_QUERYENDSESSION): {"answer": N}; or says
+//                                 it ends (WM_ENDSESSION)
 //   load NAME                     loads the library NAME as a program would; says where from
 //   store-unterminated KEY NAME TEXT   a string value of HKCU\KEY stored without its NUL
 //   version FILE                  the file's version resource as GetFileVersionInfoW reads it
@@ -151,6 +154,8 @@ void write_window(JsonWriter& json, HWND window) {
             GetWindowRect(child, &rect);
             auto& out = *reinterpret_cast<JsonWriter*>(parameter);
             out.begin_object()
+                .field("handle", static_cast<long long>(reinterpret_cast<INT_PTR>(child)))
+                .field("parent", static_cast<long long>(reinterpret_cast<INT_PTR>(GetParent(child))))
                 .field("className", class_name(child))
                 .field("text", window_text(child))
                 .field("id", static_cast<long long>(GetDlgCtrlID(child)))
@@ -215,6 +220,20 @@ int click(HWND window, const std::wstring& text) {
     }
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(search.found, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) != 0 ? 0 : failed("clicking the button");
+}
+
+// The desktop's word to a window at logout: the question whether the session may end, or that it ends.
+int session(HWND window, const std::wstring& step) {
+    const bool query = step == L"query";
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, query ? WM_QUERYENDSESSION : WM_ENDSESSION, query ? 0 : TRUE, ENDSESSION_LOGOFF,
+                            SMTO_ABORTIFHUNG, 10000, &answer) == 0) {
+        return failed("telling the window of the session's end");
+    }
+    JsonWriter json;
+    json.begin_object().field("answer", static_cast<long long>(answer)).end_object();
+    std::puts(json.text().c_str());
+    return 0;
 }
 
 // Loads a library by name, as a program that leaves the search order alone does, and says
@@ -598,6 +617,10 @@ int run(int argc, wchar_t** argv) {
     if (command == L"click") {
         needs(2);
         return click(parse_handle(argv[2]), argv[3]);
+    }
+    if (command == L"session") {
+        needs(2);
+        return session(parse_handle(argv[2]), argv[3]);
     }
     if (command == L"store-unterminated") {
         needs(3);

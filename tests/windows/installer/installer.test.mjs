@@ -1,9 +1,9 @@
-// The per-user installer under Wine: what installing it leaves (the program and its read-me
-// in the user's local programs folder, the Start-menu shortcut, the installed-programs entry),
-// the installed program starting from its shortcut, an older version replaced and a newer
-// one kept, and removal leaving nothing of it. The installers are made the way the package
-// step makes them (CPackConfig.cmake): this version, with the zip beside it, and an older one
-// from the same files.
+// The per-user installer under Wine: what installing it leaves (the zip's files: the program,
+// its read-me, its licence and the third-party notices, in the user's local programs folder;
+// the Start-menu shortcut, the installed-programs entry), the installed program starting from
+// its shortcut, an older version replaced and a newer one kept, and removal leaving nothing
+// of it. The installers are made the way the package step makes them (CPackConfig.cmake):
+// this version, with the zip beside it, and an older one from the same files.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -126,8 +126,9 @@ describe('the per-user installer', { timeout: 560000 }, () => {
       await msiexec('/i', bed.windowsPath(current), '/qn');
 
       const installFolder = `${folders.localAppData}\\Programs\\tarion2`;
-      assert.deepEqual(readdirSync(bed.unixPath(installFolder)).sort(), ['README.txt', 'tarion2.exe']);
-      for (const file of ['README.txt', 'tarion2.exe']) {
+      const shipped = ['LICENSE.txt', 'README.txt', 'THIRD-PARTY-NOTICES.txt', 'tarion2.exe'];
+      assert.deepEqual(readdirSync(bed.unixPath(installFolder)).sort(), shipped);
+      for (const file of shipped) {
         assert.ok(readFileSync(join(bed.unixPath(installFolder), file)).equals(readFileSync(join(zipped, file))),
                   `the installed ${file} is the zip's`);
       }

@@ -191,15 +191,20 @@ describe('with a WebView2 runtime (the stand-in)', { timeout: 560000 }, () => {
       assert.ok(engine.calls('Controller.NotifyParentWindowPositionChanged').length > told);
     });
 
-    it('ends with 0 when the page closes the window, having closed the web view and let go of everything', async () => {
+    it('ends with 0 when the page closes the window, having removed every handler with its token, closed the web view and let go of everything', async () => {
       await closeByPage(app);
       assert.equal(engine.calls('Controller.Close').length, 1);
-      const dropped = engine.calls('handler dropped');
-      assert.deepEqual(dropped.map(({ event }) => event).sort(), [
+      const added = [...engine.calls('WebView.add'), ...engine.calls('Controller.add')];
+      const removed = [...engine.calls('WebView.remove'), ...engine.calls('Controller.remove')];
+      const byToken = (entries) => entries.map(({ event, token }) => ({ event, token })).sort((a, b) => a.token - b.token);
+      assert.deepEqual(byToken(removed), byToken(added));
+      assert.deepEqual(added.map(({ event }) => event).sort(), [
         'ContainsFullScreenElementChanged', 'DownloadStarting', 'MoveFocusRequested', 'NavigationStarting', 'NewWindowRequested',
         'ProcessFailed', 'WebResourceRequested', 'WindowCloseRequested',
       ]);
-      assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(8).fill(0), 'the engine held the last reference');
+      assert.deepEqual(engine.calls('handler removed').map(({ referencesLeft }) => referencesLeft), Array(8).fill(0),
+                       'the engine held the last reference');
+      assert.deepEqual(engine.calls('handler dropped'), [], 'none left for the closed web view to drop');
       assert.deepEqual(engine.calls('process detach').map(({ live }) => live), [{}], 'no object of the engine\'s left');
       assertSoundCalls();
     });

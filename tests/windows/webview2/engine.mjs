@@ -12,7 +12,9 @@
 //   engine.assertSoundCalls()              no call on a wrong slot; handlers are sound COM objects
 //   debugLog(app)                          what the program wrote to its debug log
 //   await logged(app, 'the window is')     once it wrote a line starting so
-//   await shownNotice(bed)                 the window's notice, as the player sees it
+//   await shownNotices(bed)                the window's notices, as the player sees them
+//   await shownNotice(bed)                 its one notice, or null
+//   await noticesWhen(bed, (notices) => ..., 'what') the notices once they are so
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
@@ -125,15 +127,37 @@ export function installStandIn(bed, { version = '120.0.2210.91', withLibrary = t
 // standard error, where debugLog() finds it.
 export const withDebugLog = { WINEDEBUG: '-all,warn+seh' };
 
-// The main window's notice as the player sees it (its text, its buttons, where it is), or null
-// while there is none or the window is hidden.
-export async function shownNotice(bed) {
+// The main window's notices as the player sees them, top to bottom: each one's text, its
+// label and buttons, where it is and its handle (for a click on one of its buttons); none while
+// the window is hidden.
+export async function shownNotices(bed) {
   const [window] = (await bed.windows('tarion2.exe')).filter((w) => w.visible && w.title === 'tarion2');
-  const strip = window?.children.find((child) => child.className === 'tarion2 notice' && child.visible);
-  if (!strip) return null;
-  const shown = (className) => window.children.filter((child) => child.className === className && child.visible)
-    .map(({ text }) => text);
-  return { text: strip.text, label: shown('Static'), buttons: shown('Button'), rect: strip.rect, window };
+  if (!window) return [];
+  return window.children.filter((child) => child.className === 'tarion2 notice' && child.visible)
+    .sort((a, b) => a.rect.y - b.rect.y)
+    .map((strip) => {
+      const inside = (className) => window.children
+        .filter((child) => child.parent === strip.handle && child.className === className && child.visible)
+        .map(({ text }) => text);
+      return { text: strip.text, label: inside('Static'), buttons: inside('Button'), rect: strip.rect, handle: strip.handle, window };
+    });
+}
+
+// The window's notices once `ready(notices)` holds, polled; fails after `timeout` ms.
+export async function noticesWhen(bed, ready, what, timeout = 20000) {
+  let notices = [];
+  for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
+    notices = await shownNotices(bed);
+    if (ready(notices)) return notices;
+  }
+  throw new Error(`${what}: not seen within ${timeout} ms; the notices: ${JSON.stringify(notices.map(({ text, buttons }) => ({ text, buttons })))}`);
+}
+
+// The window's one notice, or null while it shows none; more than one fails.
+export async function shownNotice(bed) {
+  const notices = await shownNotices(bed);
+  assert.ok(notices.length <= 1, `one notice at most, not: ${notices.map(({ text }) => text).join(' | ')}`);
+  return notices[0] ?? null;
 }
 
 // Resolves once the program has logged a line starting with `line`.

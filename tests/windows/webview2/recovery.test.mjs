@@ -8,9 +8,11 @@
 // are read back from the windows as the player sees them.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, renameSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { startBed, registry } from '../wine.mjs';
 import { pixelShare } from '../screen.mjs';
-import { debugLog, installStandIn, logged, noRuntime, shownNotice } from './engine.mjs';
+import { debugLog, installStandIn, logged, noRuntime, noticesWhen, shownNotice, shownNotices } from './engine.mjs';
 
 const image = 'tarion2.exe';
 const startPage = 'http://tarion2.localhost/index.html';
@@ -23,6 +25,9 @@ const ENGINE_STOPPED = '웹 엔진이 저장을 끝내지 못하고 멈췄습니
 const CLOSE = '닫기';
 const WAIT = '기다리기';
 const RESTART = '다시 시작';
+const CANCEL_SAVES = '저장 취소';
+const RESTART_WAITS = '저장이 끝나면 편집기를 다시 시작합니다.';
+const SAVED = '파일을 저장했습니다: ';
 const crashDetails = '(crashed, exit code -1073741819)'; // the stand-in's crashes are access violations
 const args2 = '4dab9422-46fa-4c3e-a5d2-41d2071d3680'; // ICoreWebView2ProcessFailedEventArgs2
 const handlers = 8; // the events the program takes from each web view and its controller
@@ -54,6 +59,7 @@ describe('when the engine fails', { timeout: 580000 }, () => {
   }
 
   const notice = () => shownNotice(bed);
+  const notices = () => shownNotices(bed);
 
   // Whether the log says `what` failed with the error `code` (in the system's words, then the code).
   const loggedFailure = (app, what, code) => debugLog(app).some((line) => line.startsWith(`${what}: `) && line.endsWith(`(${code})`));
@@ -69,6 +75,9 @@ describe('when the engine fails', { timeout: 580000 }, () => {
   const shows = async () => (await engine.send('page')).find(({ call }) => call === 'page' || call === 'no web view');
 
   const assertSoundCalls = () => engine.assertSoundCalls();
+  // The tokens of the handlers the program added to web views and controllers, in order.
+  const addedTokens = () => [...engine.calls('WebView.add'), ...engine.calls('Controller.add')]
+    .sort((a, b) => a.token - b.token).map(({ token }) => token);
 
   // Closed by the page, the program ends with 0 and the engine has none of its objects left.
   async function closeAndCheck(app) {
@@ -143,9 +152,11 @@ describe('when the engine fails', { timeout: 580000 }, () => {
             assert.deepEqual(created.map(({ browser }) => browser), [1, 1], 'the same browser');
             assert.equal(engine.calls('CreateWebViewEnvironmentWithOptionsInternal').length, 1, 'the same environment');
             assert.equal(engine.calls('Controller.Close').length, 1, 'the frozen one closed');
-            const dropped = engine.calls('handler dropped');
-            assert.equal(dropped.length, handlers, 'every handler of the frozen one let go');
-            assert.deepEqual(dropped.map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
+            const removed = engine.calls('handler removed');
+            assert.deepEqual(removed.map(({ token }) => token).sort(), addedTokens().slice(0, handlers).sort(),
+                             'every handler of the frozen one removed with its token');
+            assert.deepEqual(removed.map(({ referencesLeft }) => referencesLeft), Array(handlers).fill(0));
+            assert.deepEqual(engine.calls('handler dropped'), [], 'none left to its web view');
             assert.deepEqual(engine.calls('script dropped').map(({ referencesLeft }) => referencesLeft), [0]);
             assert.deepEqual((await shows()).shows, startPage);
             assert.ok(debugLog(app).includes('restarting the editor: a new web view is created'), debugLog(app).join('\n'));
@@ -203,11 +214,88 @@ describe('when the engine fails', { timeout: 580000 }, () => {
       const lost = (await engine.send('download-complete', started.download)).find(({ call }) => call === 'download lost');
       assert.equal(lost?.webViewGone, true, 'the engine that wrote it is gone: it never finishes it');
       assert.deepEqual(engine.calls('refused: its browser has exited'), []);
-      assert.equal((await notice()).text, RESTARTED, 'the page\'s notice, shown last, in front');
-      await bed.probe('click', window.handle, CLOSE);
-      assert.equal((await notice())?.text, `${NOT_SAVED}SAVE01.sav (${ENGINE_STOPPED})`, 'the save\'s beneath it');
+      const failure = `${NOT_SAVED}SAVE01.sav (${ENGINE_STOPPED})`;
+      const [saveNotice, restartNotice] = await noticesWhen(bed, (shown) => shown.length === 2, 'the restart told once the new web view is there');
+      assert.deepEqual([saveNotice.text, restartNotice.text], [failure, RESTARTED], 'both, in the order they came');
+      await bed.probe('click', restartNotice.handle, CLOSE);
+      assert.deepEqual((await notices()).map(({ text }) => text), [failure], 'the save\'s stays until it is closed');
       await closeAndCheck(app);
     } finally {
+      await app.stop();
+    }
+  });
+
+  it('다시 시작 while a save runs: the page restarts once the save ends, and the save is told saved, not lost', async () => {
+    const app = start();
+    try {
+      const window = await ready(app);
+      const started = (await engine.send('download', 'SAVE01.sav')).find(({ call }) => call === 'DownloadStarting decided');
+      await engine.send('process-failed', 'unresponsive');
+      await noticesWhen(bed, (shown) => shown[0]?.text === UNRESPONSIVE, 'the question');
+      await bed.probe('click', window.handle, RESTART);
+      const [waiting] = await noticesWhen(bed, (shown) => shown.length === 1 && shown[0].text === RESTART_WAITS,
+                                          'the restart waiting for the save');
+      assert.deepEqual(waiting.buttons, [CANCEL_SAVES]);
+      assert.equal(engine.calls('controller ready').length, 1, 'the web view that writes the save stays');
+      const written = (await engine.send('download-complete', started.download)).find(({ call }) => call === 'download written');
+      assert.equal(written?.written, true, 'the engine finished it');
+      await engine.waitForCalls('controller ready', 2, { app });
+      const [saved] = await noticesWhen(bed, (shown) => shown.length === 1 && shown[0].text !== RESTART_WAITS, 'the restart done');
+      assert.ok(saved.text.startsWith(SAVED), saved.text);
+      assert.ok(debugLog(app).includes('no save runs any more: the restart goes ahead'), debugLog(app).join('\n'));
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('기다리기, and the page stays frozen: asked again 20 s later; the engine\'s reports meanwhile ask nothing', async () => {
+    const app = start();
+    try {
+      const window = await ready(app);
+      await engine.send('process-failed', 'unresponsive');
+      await noticesWhen(bed, (shown) => shown[0]?.text === UNRESPONSIVE, 'the question');
+      await bed.probe('click', window.handle, WAIT);
+      const waited = Date.now();
+      for (let report = 1; report <= 3; report++) {
+        await sleep(2000);
+        await engine.send('process-failed', 'unresponsive');
+        assert.deepEqual(await shownNotices(bed), [], `nothing asked at report ${report}`);
+      }
+      await logged(app, 'the page still does not answer; the player is asked again', 30000);
+      assert.ok(Date.now() - waited > 19000, 'not sooner than the session\'s own time');
+      const [again] = await noticesWhen(bed, (shown) => shown.length === 1, 'the question again');
+      assert.deepEqual({ text: again.text, buttons: again.buttons }, { text: UNRESPONSIVE, buttons: [WAIT, RESTART] });
+      assert.equal(engine.calls('WebView.ExecuteScript').length, 1, 'the one probe still waits for the page');
+      await engine.send('page-answers');
+      await logged(app, 'the page answers again');
+      assert.deepEqual(await shownNotices(bed), []);
+      await closeAndCheck(app);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  // The runtime's registration names a folder that is gone (an update or an uninstall under the
+  // running program): every try at a new engine fails at once.
+  it('the browser exits while the runtime\'s folder is gone: the restart button, never "restarted" over an empty window; it brings the page back once the runtime is there again', async () => {
+    const folder = bed.unixPath(engine.folder);
+    const app = start();
+    try {
+      const window = await ready(app);
+      renameSync(folder, `${folder}.gone`);
+      await engine.send('process-failed', 'browser');
+      await logged(app, 'the web view did not come back; the player may ask for it again');
+      assert.equal(debugLog(app).filter((line) => line.startsWith('the web view could not be created (try ')).length, 3);
+      const [stopped] = await noticesWhen(bed, (shown) => shown.length === 1, 'the way back');
+      assert.deepEqual({ text: stopped.text, buttons: stopped.buttons }, { text: STOPPED, buttons: [RESTART] });
+      renameSync(`${folder}.gone`, folder);
+      await bed.probe('click', window.handle, RESTART);
+      await engine.waitForCalls('controller ready', 2, { app });
+      assert.deepEqual(await shownNotices(bed), []);
+      await closeAndCheck(app);
+    } finally {
+      if (existsSync(`${folder}.gone`)) renameSync(`${folder}.gone`, folder);
       await app.stop();
     }
   });

@@ -3,6 +3,7 @@
 #include "../download_target.hpp"
 #include "../gobject_ptr.hpp"
 #include "../in_background.hpp"
+#include "../interrupted_saves.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,10 +42,18 @@ void warn_in_log(const std::string& message) {
     g_warning("%s", message.c_str());
 }
 
-// Off the main thread: finishes the saves a crash interrupted in `folder` as they took their name.
-void finish_interrupted_saves_in(const std::filesystem::path& folder) {
-    for (const auto& saved : finish_interrupted_saves(folder, name_on_disk, warn_in_log)) {
+// Off the main thread, on a thread of its own for each folder, so neither a folder of records
+// nor a stalled disk holds up a save: finishes the saves a crash interrupted in `folder` as
+// they took their name, then removes the part files interrupted saves left there.
+void tidy_up(const std::filesystem::path& folder) {
+    const auto pass = finish_interrupted_saves(folder, name_on_disk, warn_in_log);
+    for (const auto& saved : pass.finished) {
         g_debug("finished an interrupted save: %s", saved.c_str());
+    }
+    g_debug("looked for interrupted saves in %s: %zu finished, %zu left for later, %zu not this program's",
+            folder.c_str(), pass.finished.size(), pass.later, pass.not_ours);
+    if (const auto removed = remove_left_over_part_files(folder); removed > 0) {
+        g_debug("removed %zu part file(s) of interrupted saves from %s", removed, folder.c_str());
     }
 }
 
@@ -54,8 +63,8 @@ std::uint64_t expected_size(WebKitDownload* download) {
 }
 
 // Off the main thread: the part file a save of `size` bytes is written to, in the first
-// folder that takes it and has the room; part files of interrupted saves there are removed.
-// The lack of room is told apart: the player can do something about it.
+// folder that takes it and has the room. The lack of room is told apart: the player can do
+// something about it.
 struct Prepared {
     Expected<PartFile> part;
     bool room = true;
@@ -66,10 +75,6 @@ Prepared prepare_part_file(const std::vector<DownloadFolder>& folders, std::uint
         return {std::move(part)};
     }
     const auto folder = part.value().folder();
-    finish_interrupted_saves_in(folder);
-    if (const auto removed = remove_left_over_part_files(folder); removed > 0) {
-        g_debug("removed %zu part file(s) of interrupted saves from %s", removed, folder.c_str());
-    }
     if (!has_room(folder, size)) {
         return {Error{"not enough free space in " + folder.string()}, false}; // the part file goes with `part`
     }
@@ -299,13 +304,9 @@ void Saves::started(WebKitDownload* download) {
 
 std::shared_ptr<Downloads> handle_downloads(EditorWindow& window) {
     // Saves a crash interrupted while they took their name are finished at start.
-    (void)in_background(
-        [folders = download_folders()] {
-            for (const auto& folder : folders) {
-                finish_interrupted_saves_in(folder.path);
-            }
-        },
-        [] {});
+    for (auto& folder : download_folders()) {
+        (void)in_background([path = std::move(folder.path)] { tidy_up(path); }, [] {});
+    }
     return std::make_shared<Saves>(window);
 }
 

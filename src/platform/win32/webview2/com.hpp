@@ -98,7 +98,13 @@ public:
         }
         return left;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
+    // A handler removed while it runs (its event's owner let go of in the handler) lives until it returns.
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+        AddRef();
+        const HRESULT result = invoke_(args...);
+        Release();
+        return result;
+    }
 
 private:
     explicit Handler(Function invoke) : invoke_(std::move(invoke)) {}

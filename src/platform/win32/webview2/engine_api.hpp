@@ -88,7 +88,7 @@ struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
-// A download as the engine runs it: watched only, never steered.
+// A download as the engine runs it: watched, and cancelled only on the player's word.
 enum DownloadState : int {
     download_state_in_progress = 0,
     download_state_interrupted = 1,
@@ -103,7 +103,9 @@ enum DownloadInterruptReason : int {
     download_interrupt_reason_file_no_space = 3,
     download_interrupt_reason_file_name_too_long = 4,
     download_interrupt_reason_file_too_large = 5,
+    download_interrupt_reason_user_canceled = 26,
     download_interrupt_reason_user_shutdown = 27,
+    download_interrupt_reason_user_paused = 28,
     download_interrupt_reason_download_process_crashed = 29,
 };
 
@@ -399,6 +401,7 @@ struct ICoreWebView2DownloadOperation : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_State(DownloadState* state) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_InterruptReason(DownloadInterruptReason* reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
 };
 
 struct ICoreWebView2ProcessFailedEventArgs : IUnknown {

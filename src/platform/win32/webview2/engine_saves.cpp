@@ -1,7 +1,6 @@
 #include "engine_saves.hpp"
 
 #include "debug_log.hpp"
-#include "notice_texts.hpp"
 #include "system_error.hpp"
 #include "wide_text.hpp"
 
@@ -9,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace tarion2::platform::win32::webview2 {
@@ -31,6 +29,8 @@ Failure failure_of(DownloadInterruptReason reason) {
     case download_interrupt_reason_user_shutdown:
     case download_interrupt_reason_download_process_crashed:
         return Failure::engine_stopped;
+    case download_interrupt_reason_user_canceled:
+        return Failure::cancelled; // the player's own act, in the engine's download UI or ours
     default:
         return Failure::engine_interrupted;
     }
@@ -62,16 +62,12 @@ HRESULT guarded(const Body& body) {
 
 } // namespace
 
-EngineSaves::EngineSaves(HWND window, std::function<void(std::string)> tell)
-    : window_(window), tell_(std::move(tell)) {}
-
-void EngineSaves::watch(ICoreWebView2& web_view) {
+void EngineSaves::watch(ICoreWebView2& web_view, AddedHandlers& handlers) {
     ComPtr<ICoreWebView2_4> with_downloads;
     if (FAILED(web_view.QueryInterface(IID_PPV_ARGS(with_downloads.put())))) {
         debug_log("this engine does not tell its downloads: closing the window does not wait for saves");
         return;
     }
-    EventRegistrationToken token{};
     const auto handler = make_handler<ICoreWebView2DownloadStartingEventHandler>(
         [weak = weak_from_this()](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
             return guarded([&] {
@@ -80,8 +76,11 @@ void EngineSaves::watch(ICoreWebView2& web_view) {
                 }
             });
         });
-    if (const HRESULT result = with_downloads->add_DownloadStarting(handler.get(), &token); FAILED(result)) {
-        debug_log("cannot watch the downloads (" + describe_error(static_cast<DWORD>(result)) +
+    try {
+        handlers.add(*with_downloads, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
+                     handler, "cannot watch the downloads");
+    } catch (const EngineFailure& failure) {
+        debug_log(std::string(failure.what()) + " (" + describe_error(static_cast<DWORD>(failure.result())) +
                   "): closing the window does not wait for saves");
     }
 }
@@ -92,24 +91,29 @@ void EngineSaves::download_starting(ICoreWebView2DownloadStartingEventArgs& args
         debug_log("a download started that cannot be watched");
         return;
     }
-    EventRegistrationToken token{};
-    const auto handler = make_handler<ICoreWebView2StateChangedEventHandler>(
-        [weak = weak_from_this()](ICoreWebView2DownloadOperation* sender, IUnknown*) {
-            return guarded([&] {
-                if (const auto saves = weak.lock(); saves && sender != nullptr) {
-                    saves->state_changed(*sender);
-                }
-            });
-        });
-    if (const HRESULT result = operation->add_StateChanged(handler.get(), &token); FAILED(result)) {
-        debug_log("cannot follow a download (" + describe_error(static_cast<DWORD>(result)) + "); it is not waited for");
+    Download download{operation, {}};
+    try {
+        download.handlers.add(*operation, &ICoreWebView2DownloadOperation::add_StateChanged,
+                              &ICoreWebView2DownloadOperation::remove_StateChanged,
+                              make_handler<ICoreWebView2StateChangedEventHandler>(
+                                  [weak = weak_from_this()](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+                                      return guarded([&] {
+                                          if (const auto saves = weak.lock(); saves && sender != nullptr) {
+                                              saves->state_changed(*sender);
+                                          }
+                                      });
+                                  }),
+                              "cannot follow a download");
+    } catch (const EngineFailure& failure) {
+        debug_log(std::string(failure.what()) + " (" + describe_error(static_cast<DWORD>(failure.result())) +
+                  "); it is not waited for");
         return;
     }
-    std::string path = result_path(*operation);
+    const std::string path = result_path(*operation);
     debug_log("the engine saves a download to " + path);
-    auto started = policy_.started_by_engine();
-    downloads_.emplace(started.save, Download{std::move(operation), std::move(path)});
-    carry_out(started.actions);
+    const auto save = window_.engine_save_started();
+    window_.describe_save(save, file_name(path), path);
+    downloads_.emplace(save, std::move(download));
 }
 
 void EngineSaves::state_changed(ICoreWebView2DownloadOperation& operation) {
@@ -119,85 +123,66 @@ void EngineSaves::state_changed(ICoreWebView2DownloadOperation& operation) {
     if (found == downloads_.end() || FAILED(operation.get_State(&state))) {
         return;
     }
-    const SaveAndClose::Save save = found->first;
-    Download& download = found->second;
+    const EditorWindow::Save save = found->first;
+    const DownloadState before = std::exchange(found->second.state, state);
     if (state == download_state_completed) {
-        download.path = result_path(operation); // the player may have chosen another in the engine's UI
-        debug_log("the engine saved " + download.path);
-        carry_out(policy_.engine_finished(save));
-        carry_out(policy_.engine_let_go(save)); // nothing more comes of it
-        downloads_.erase(save);
+        // The player may have chosen another place in the engine's UI.
+        const std::string path = result_path(operation);
+        debug_log("the engine saved " + path);
+        window_.describe_save(save, file_name(path), path);
+        window_.engine_finished(save);
+        forget(save, true); // nothing more comes of it
+        window_.engine_let_go(save);
     } else if (state == download_state_interrupted) {
         DownloadInterruptReason reason = download_interrupt_reason_none;
         operation.get_InterruptReason(&reason);
-        debug_log("the engine interrupted the save of " + download.path + " (reason " +
+        debug_log("the engine interrupted the save of " + result_path(operation) + " (reason " +
                   std::to_string(static_cast<int>(reason)) + ")");
-        carry_out(policy_.engine_interrupted(save, failure_of(reason))); // kept: it may be resumed
+        if (reason == download_interrupt_reason_user_paused) {
+            window_.engine_paused(save); // still running: it may be resumed
+        } else {
+            window_.engine_interrupted(save, failure_of(reason)); // kept: the engine may resume it
+        }
+    } else if (before != download_state_in_progress) {
+        debug_log("the engine writes the save of " + result_path(operation) + " again");
+        window_.engine_resumed(save);
     }
 }
 
-void EngineSaves::web_view_gone() {
-    std::vector<SaveAndClose::Save> gone;
+void EngineSaves::cancel(EditorWindow::Save save) {
+    const auto found = downloads_.find(save);
+    if (found == downloads_.end()) {
+        return;
+    }
+    debug_log("the save of " + result_path(*found->second.operation) + " is cancelled on the player's word");
+    if (const HRESULT result = found->second.operation->Cancel(); FAILED(result)) {
+        debug_log("the engine did not cancel it (" + describe_error(static_cast<DWORD>(result)) + ")");
+    }
+}
+
+void EngineSaves::web_view_gone(bool browser_runs) {
+    std::vector<EditorWindow::Save> gone;
     for (const auto& [save, download] : downloads_) {
         gone.push_back(save);
     }
     for (const auto save : gone) {
-        carry_out(policy_.engine_let_go(save));
-        downloads_.erase(save);
+        forget(save, browser_runs);
+        window_.engine_let_go(save);
     }
 }
 
-bool EngineSaves::close_requested() {
-    answering_close_ = true;
-    close_now_ = false;
-    carry_out(policy_.close_requested());
-    answering_close_ = false;
-    return close_now_;
-}
-
-void EngineSaves::carry_out(const SaveAndClose::Actions& actions) {
-    for (const auto& action : actions) {
-        std::visit(*this, action);
+void EngineSaves::forget(EditorWindow::Save save, bool browser_runs) {
+    const auto found = downloads_.find(save);
+    if (found == downloads_.end()) {
+        return;
     }
-}
-
-void EngineSaves::operator()(const SaveAndClose::TellSaved& told) {
-    const auto found = downloads_.find(told.save);
-    tell_(std::string(notice_texts::saved) + (found != downloads_.end() ? found->second.path : std::string()));
-}
-
-void EngineSaves::operator()(const SaveAndClose::TellFailed& told) {
-    const auto found = downloads_.find(told.save);
-    const std::string name = found != downloads_.end() ? file_name(found->second.path) : std::string();
-    debug_log("the save of " + name + " failed: " + SaveAndClose::text(told.why));
-    tell_(std::string(notice_texts::not_saved) + name + " (" + SaveAndClose::text(told.why) + ")");
-}
-
-void EngineSaves::operator()(const SaveAndClose::HideWindow&) {
-    debug_log("the window is hidden until its saves end");
-    ShowWindow(window_, SW_HIDE);
-}
-
-void EngineSaves::operator()(const SaveAndClose::ShowWindow&) {
-    debug_log("the window is shown again");
-    ShowWindow(window_, SW_SHOW);
-    SetForegroundWindow(window_);
-}
-
-// Closed by the window procedure, outside the engine's call: the window takes this with it.
-void EngineSaves::operator()(const SaveAndClose::CloseWindow&) {
-    close_now_ = true;
-    if (!answering_close_) {
-        PostMessageW(window_, WM_CLOSE, 0, 0); // asked again, with no save left
+    Download download = std::move(found->second);
+    downloads_.erase(found);
+    if (browser_runs) {
+        download.handlers.remove_all();
+    } else {
+        download.handlers.forget();
     }
-}
-
-void EngineSaves::operator()(const SaveAndClose::StartCloseTimer& start) {
-    close_timer_.start(start.after, [weak = weak_from_this()] {
-        if (const auto saves = weak.lock()) {
-            saves->carry_out(saves->policy_.close_timer_expired());
-        }
-    });
 }
 
 } // namespace tarion2::platform::win32::webview2

@@ -1,74 +1,50 @@
 #pragma once
 
+#include "added_handlers.hpp"
 #include "com.hpp"
+#include "editor_window.hpp"
 #include "engine_api.hpp"
-#include "one_shot_timer.hpp"
-#include "save_and_close.hpp"
 
-#include <windows.h>
-
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace tarion2::platform::win32::webview2 {
 
-// The page's saves, which the engine downloads, writes and names by itself: watched only, so
-// the engine saves where it would and shows its own download UI. The core's save-and-close
-// policy is fed what becomes of each and what the player does to the window: closing it
-// while a save runs hides it until the save ends.
+// The page's saves, which the engine downloads, writes and names by itself: watched, so the
+// engine saves where it would and shows its own download UI, and cancelled only on the
+// player's word. What becomes of each (finished, interrupted, paused, cancelled, resumed, or
+// dropped with its web view) is fed to the window's policies.
 class EngineSaves : public std::enable_shared_from_this<EngineSaves> {
 public:
-    // `tell` shows a notice over the page (UTF-8).
-    EngineSaves(HWND window, std::function<void(std::string)> tell);
+    explicit EngineSaves(EditorWindow& window) : window_(window) {}
     EngineSaves(const EngineSaves&) = delete;
     EngineSaves& operator=(const EngineSaves&) = delete;
 
-    // Watches the downloads of `web_view`, where its runtime tells them (ICoreWebView2_4).
-    void watch(ICoreWebView2& web_view);
-    // The web view goes, and with it every download it runs.
-    void web_view_gone();
-    // The window is asked to close: true when it is to close now.
-    bool close_requested();
-
-    // The policy's actions. Those on part files never come: the engine's saves have none.
-    void operator()(const SaveAndClose::WriteTo&) {}
-    void operator()(const SaveAndClose::Cancel&) {}
-    void operator()(const SaveAndClose::DiscardPart&) {}
-    void operator()(const SaveAndClose::Publish&) {}
-    void operator()(const SaveAndClose::CheckRoom&) {}
-    void operator()(const SaveAndClose::TellSaved& told);
-    void operator()(const SaveAndClose::TellFailed& told);
-    void operator()(const SaveAndClose::TellCancelled&) {}
-    void operator()(const SaveAndClose::WithdrawTold&) {}
-    void operator()(const SaveAndClose::TellStillRunning&) {}
-    void operator()(const SaveAndClose::TellPaused&) {}
-    void operator()(const SaveAndClose::BlockSessionEnd&) {}
-    void operator()(const SaveAndClose::AllowSessionEnd&) {}
-    void operator()(const SaveAndClose::HideWindow&);
-    void operator()(const SaveAndClose::ShowWindow&);
-    void operator()(const SaveAndClose::CloseWindow&);
-    void operator()(const SaveAndClose::StartCloseTimer& start);
-    void operator()(const SaveAndClose::StopCloseTimer&) { close_timer_.stop(); }
+    // Watches the downloads of `web_view`, where its runtime tells them (ICoreWebView2_4); the
+    // handler goes with the web view's others.
+    void watch(ICoreWebView2& web_view, AddedHandlers& handlers);
+    // The web view goes, and with it every download it runs; `browser_runs`: their handlers
+    // are removed, else they go with the dead browser's objects.
+    void web_view_gone(bool browser_runs);
+    // The engine stops the save (the player's word).
+    void cancel(EditorWindow::Save save);
 
 private:
     struct Download {
         ComPtr<ICoreWebView2DownloadOperation> operation;
-        std::string path; // where the engine writes it, in UTF-8
+        AddedHandlers handlers;
+        DownloadState state = download_state_in_progress; // as last told
     };
 
     void download_starting(ICoreWebView2DownloadStartingEventArgs& args);
     void state_changed(ICoreWebView2DownloadOperation& operation);
-    void carry_out(const SaveAndClose::Actions& actions);
+    // Let go of once it completed or its web view went: its handler removed first, while its
+    // browser runs.
+    void forget(EditorWindow::Save save, bool browser_runs);
 
-    HWND window_;
-    std::function<void(std::string)> tell_;
-    SaveAndClose policy_;
-    std::map<SaveAndClose::Save, Download> downloads_; // until completed, or the web view goes
-    OneShotTimer close_timer_;
-    bool answering_close_ = false;
-    bool close_now_ = false;
+    EditorWindow& window_;
+    std::map<EditorWindow::Save, Download> downloads_; // until completed, or the web view goes
 };
 
 } // namespace tarion2::platform::win32::webview2

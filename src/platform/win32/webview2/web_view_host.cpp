@@ -8,6 +8,8 @@
 #include "../origin.hpp"
 #include "../system_error.hpp"
 #include "../wide_text.hpp"
+#include "../window_while_saving.hpp"
+#include "added_handlers.hpp"
 #include "com.hpp"
 #include "data_folder.hpp"
 #include "engine_api.hpp"
@@ -16,8 +18,8 @@
 #include "engine_saves.hpp"
 #include "full_screen.hpp"
 #include "local_origin.hpp"
+#include "editor_window.hpp"
 #include "error_dialog.hpp"
-#include "page_session.hpp"
 #include "page_settings.hpp"
 #include "process_failure.hpp"
 #include "runtime_location.hpp"
@@ -46,8 +48,9 @@ constexpr auto probe_interval = 1s;
 // Everything the engine gives us for one window. The engine calls back into it through
 // handlers that hold it weakly: once the window is gone, late answers find nothing to do.
 // Each bring-up of the web view (the first and every restart) is a new generation; answers
-// and events of an earlier one are dropped. What a failure means, when to restart and what
-// the player is told is the core's page session's to decide; this carries it out.
+// and events of an earlier one are dropped. What a failure means, when to restart, what
+// closing the window does to the saves and what the player is told is the core's window's to
+// decide (EditorWindow); this feeds it and carries it out.
 class Session : public std::enable_shared_from_this<Session> {
     using FailureHandler = void (Session::*)(const std::string& reason, HRESULT result);
 
@@ -80,11 +83,16 @@ public:
         : window_(window), scheme_(scheme), start_url_(std::move(start_url)), data_folder_(std::move(data_folder)),
           notice_(
               window, scheme, [this] { fit_to_client(); },
-              [this](PageSession::Notice notice, PageSession::Button button) {
-                  guarded([&] { carry_out(page_.chosen(notice, button)); }, &Session::fail);
-              }),
-          full_screen_(window),
-          saves_(std::make_shared<EngineSaves>(window, [this](std::string text) { notice_.show_save(std::move(text)); })) {}
+              [this](NoticeList::Id notice, NoticeList::Button button) {
+                  guarded([&] { editor_.chosen(notice, button); }, &Session::fail);
+              },
+              [this](NoticeList::Id notice) { editor_.went_by_itself(notice); }),
+          full_screen_(window), while_saving_(window),
+          editor_(NoticeList::Capabilities{},
+                  [this](const EditorWindow::Action& action) {
+                      std::visit([this](const auto& step) { perform(step); }, action);
+                  }),
+          saves_(std::make_shared<EngineSaves>(editor_)) {}
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -94,7 +102,7 @@ public:
         close_web_view();
     }
 
-    void start() { carry_out(page_.start()); }
+    void start() { editor_.start(); }
 
     // While the window is minimised its client area is empty: the notice and the web view are
     // laid out when it is restored (its WM_SIZE calls this again).
@@ -131,18 +139,28 @@ public:
         return key != NoticeKey::not_its;
     }
 
-    bool close_requested() { return saves_->close_requested(); }
+    // The window procedure closes the window when the answer says so at once; a close that
+    // comes later posts WM_CLOSE again.
+    bool close_requested() {
+        answering_close_ = true;
+        close_now_ = false;
+        editor_.close_requested();
+        answering_close_ = false;
+        return std::exchange(close_now_, false);
+    }
+
+    bool session_may_end() {
+        const bool may = editor_.may_end_session();
+        debug_log(may ? "the desktop's session may end" : "the desktop's session is asked to wait: a save runs");
+        return may;
+    }
+    void session_ends() {
+        debug_log("the desktop's session ends: nothing more is told");
+        editor_.session_ended();
+    }
 
 private:
-    // ---- bringing up the web view ----
-
-    // ---- carrying out what the page session decides ----
-
-    void carry_out(const PageSession::Actions& actions) {
-        for (const auto& action : actions) {
-            std::visit([this](const auto& step) { perform(step); }, action);
-        }
-    }
+    // ---- carrying out what the window's policies decide ----
 
     void perform(const PageSession::Create& create) {
         full_screen_.follow(false);
@@ -152,39 +170,78 @@ private:
             bring_up(create.how);
         }
     }
-    void perform(const PageSession::ShowNotice& show) {
-        notice_.show(show.notice);
-        if (show.notice == PageSession::Notice::unresponsive) {
-            probe_page();
-        }
-    }
-    void perform(const PageSession::HideNotice& hide) {
-        if (notice_.showing(hide.notice)) {
-            notice_.hide();
-        }
-    }
     void perform(const PageSession::StartWatchdog& start) {
-        start_watch_.start(start.after, [weak = weak_from_this()] {
-            if (const auto session = weak.lock()) {
-                session->carry_out(session->page_.watchdog_expired());
-            }
-        });
+        start_timer(start_watch_, start.after, &EditorWindow::watchdog_expired, "the watch on the engine's start", false);
     }
     void perform(const PageSession::StopWatchdog&) { start_watch_.stop(); }
-    void perform(const PageSession::StartAskAgain&) {}
-    void perform(const PageSession::StopAskAgain&) {}
+    void perform(const PageSession::StartAskAgain& start) {
+        start_timer(ask_again_, start.after, &EditorWindow::ask_again_due, "asking again about the page", false);
+    }
+    void perform(const PageSession::StopAskAgain&) { ask_again_.stop(); }
+    void perform(const PageSession::Log& log) { debug_log(log.text); }
+
+    // The engine writes and names its saves itself: no part file of ours to write, name or remove.
+    void perform(const SaveAndClose::WriteTo&) {}
+    void perform(const SaveAndClose::DiscardPart&) {}
+    void perform(const SaveAndClose::Publish&) {}
+    void perform(const SaveAndClose::CheckRoom&) {}
+    void perform(const SaveAndClose::Cancel& cancel) { saves_->cancel(cancel.save); }
+    void perform(const SaveAndClose::HideWindow&) { while_saving_.hide(); }
+    void perform(const SaveAndClose::ShowWindow&) { while_saving_.show(); }
+    // Closed by the window procedure, outside the engine's call: the window takes this with it.
+    void perform(const SaveAndClose::CloseWindow&) {
+        close_now_ = true;
+        if (!answering_close_) {
+            PostMessageW(window_, WM_CLOSE, 0, 0); // asked again, with no save left
+        }
+    }
+    // A hidden window must always come back: with no timer to bound the wait, it comes back now.
+    void perform(const SaveAndClose::StartCloseTimer& start) {
+        start_timer(close_timer_, start.after, &EditorWindow::close_timer_expired, "the close's limit", true);
+    }
+    void perform(const SaveAndClose::StopCloseTimer&) { close_timer_.stop(); }
+    void perform(const SaveAndClose::BlockSessionEnd&) { while_saving_.hold_session(); }
+    void perform(const SaveAndClose::AllowSessionEnd&) { while_saving_.release_session(); }
+
+    void perform(const NoticeList::Show& show) { notice_.show(show.notice); }
+    void perform(const NoticeList::Hide& hide) { notice_.hide(hide.id); }
+    // Not offered: the engine's own download UI opens the folder.
+    void perform(const EditorWindow::OpenFolder&) {}
+
+    // Starts `timer`, which feeds `expired` to the window. One that cannot start is due at once
+    // when `needed` (the window's policies decide after what they decided before), else only
+    // recorded: a watch that never fires tells nothing wrong.
+    void start_timer(OneShotTimer& timer, std::chrono::seconds after, void (EditorWindow::*expired)(),
+                     const char* what, bool needed) {
+        const auto due = [weak = weak_from_this(), expired] {
+            if (const auto session = weak.lock()) {
+                (session->editor_.*expired)();
+            }
+        };
+        if (timer.start(after, due)) {
+            return;
+        }
+        debug_log(std::string("no timer for ") + what + " (" + describe_error(GetLastError()) + ")" +
+                  (needed ? ": it is due now" : ": given up"));
+        if (needed) {
+            (editor_.*expired)();
+        }
+    }
+
     // The window never had a page: the player is told why in a dialog before it goes.
     void perform(const PageSession::CloseWindow&) {
         debug_log("the web view failed: " + last_failure_);
         // On the message loop: the dialog must not run inside the engine's call.
-        tell_and_close_.start(0ms, [weak = weak_from_this(), result = last_result_] {
+        const auto tell_and_close = [weak = weak_from_this(), result = last_result_] {
             if (const auto session = weak.lock()) {
                 show_web_view_failed_dialog(session->window_, result);
                 PostMessageW(session->window_, WM_CLOSE, 0, 0);
             }
-        });
+        };
+        if (!tell_and_close_.start(0ms, tell_and_close)) {
+            tell_and_close(); // never a window left without a page or a word
+        }
     }
-    void perform(const PageSession::Log& log) { debug_log(log.text); }
 
     // ---- bringing up the web view ----
 
@@ -233,54 +290,45 @@ private:
         fit_to_client();
         apply_page_settings(*web_view_, scheme_);
 
-        EventRegistrationToken token{};
-        check(controller_->add_MoveFocusRequested(make_handler<ICoreWebView2MoveFocusRequestedEventHandler>(
-                                                      current(&Session::move_focus_requested, &Session::fail))
-                                                      .get(),
-                                                  &token),
-              "cannot follow the keyboard focus");
-        check(web_view_->add_WebResourceRequested(
-                  make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-                      current(&Session::resource_requested, &Session::fail))
-                      .get(),
-                  &token),
-              "cannot serve the local origin");
+        handlers_.add(*controller_, &ICoreWebView2Controller::add_MoveFocusRequested,
+                      &ICoreWebView2Controller::remove_MoveFocusRequested,
+                      make_handler<ICoreWebView2MoveFocusRequestedEventHandler>(
+                          current(&Session::move_focus_requested, &Session::fail)),
+                      "cannot follow the keyboard focus");
+        handlers_.add(*web_view_, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
+                      make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+                          current(&Session::resource_requested, &Session::fail)),
+                      "cannot serve the local origin");
         check(web_view_->AddWebResourceRequestedFilter((widen(local_origin) + L"/*").c_str(), web_resource_context_all),
               "cannot serve the local origin");
-        check(web_view_->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
-                                                    current(&Session::navigation_starting, &Session::fail))
-                                                    .get(),
-                                                &token),
-              "cannot watch navigations");
-        check(web_view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
-                                                    current(&Session::new_window_requested, &Session::fail))
-                                                    .get(),
-                                                &token),
-              "cannot refuse new windows");
-        check(web_view_->add_WindowCloseRequested(make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
-                                                      current(&Session::close_requested, &Session::fail))
-                                                      .get(),
-                                                  &token),
-              "cannot take the page's close request");
-        check(web_view_->add_ContainsFullScreenElementChanged(
-                  make_handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
-                      current(&Session::full_screen_changed, &Session::fail))
-                      .get(),
-                  &token),
-              "cannot follow full screen");
-        check(web_view_->add_ProcessFailed(make_handler<ICoreWebView2ProcessFailedEventHandler>(
-                                               current(&Session::process_failed, &Session::fail))
-                                               .get(),
-                                           &token),
-              "cannot watch the engine's processes");
+        handlers_.add(*web_view_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+                      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                          current(&Session::navigation_starting, &Session::fail)),
+                      "cannot watch navigations");
+        handlers_.add(*web_view_, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+                      make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                          current(&Session::new_window_requested, &Session::fail)),
+                      "cannot refuse new windows");
+        handlers_.add(*web_view_, &ICoreWebView2::add_WindowCloseRequested, &ICoreWebView2::remove_WindowCloseRequested,
+                      make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
+                          current(&Session::page_close_requested, &Session::fail)),
+                      "cannot take the page's close request");
+        handlers_.add(*web_view_, &ICoreWebView2::add_ContainsFullScreenElementChanged,
+                      &ICoreWebView2::remove_ContainsFullScreenElementChanged,
+                      make_handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+                          current(&Session::full_screen_changed, &Session::fail)),
+                      "cannot follow full screen");
+        handlers_.add(*web_view_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+                      make_handler<ICoreWebView2ProcessFailedEventHandler>(current(&Session::process_failed, &Session::fail)),
+                      "cannot watch the engine's processes");
 
-        saves_->watch(*web_view_);
+        saves_->watch(*web_view_, handlers_);
 
         check(web_view_->Navigate(start_url_.c_str()), "cannot open the start page");
         check(controller_->put_IsVisible(TRUE), "cannot show the web view");
         take_focus();
         failed_tries_ = 0;
-        carry_out(page_.created());
+        editor_.created();
     }
 
     // One try failed: the page session decides whether the next starts from a new
@@ -294,12 +342,10 @@ private:
                   std::to_string(PageSession::creation_attempts) + "): " + reason);
         last_failure_ = reason;
         last_result_ = result;
-        const auto actions = page_.creation_failed(result == data_folder_in_use);
-        if (std::none_of(actions.begin(), actions.end(),
-                         [](const auto& action) { return std::holds_alternative<PageSession::Create>(action); })) {
+        if (failed_tries_ >= PageSession::creation_attempts || result == data_folder_in_use) {
             failed_tries_ = 0; // given up: the player's restart counts its tries afresh
         }
-        carry_out(actions);
+        editor_.creation_failed(result == data_folder_in_use);
     }
 
     // Ends the window the same way its close box does, once the engine's call has returned.
@@ -310,14 +356,22 @@ private:
 
     // The controller is let go of before it is closed: closing destroys the engine's window,
     // and the focus it hands back to ours (WM_SETFOCUS) must not reach a closing controller.
-    // One whose browser exited is closed already and is only let go of. The saves it was
-    // writing go with it.
+    // One whose browser exited is closed already and is only let go of, with its handlers;
+    // a live one's handlers are removed first. The saves it was writing go with it.
     void close_web_view() {
+        const bool browser_runs = !browser_exited_;
         if (saves_) {
-            saves_->web_view_gone();
+            saves_->web_view_gone(browser_runs);
         }
         ++probe_; // a probe of this page answers nothing now
+        probing_ = false;
+        frozen_ = false;
         probe_again_.stop();
+        if (browser_runs) {
+            handlers_.remove_all();
+        } else {
+            handlers_.forget();
+        }
         web_view_.reset();
         const auto closing = std::exchange(controller_, ComPtr<ICoreWebView2Controller>());
         if (closing && !std::exchange(browser_exited_, false)) {
@@ -345,7 +399,9 @@ private:
             return;
         case FailureMeaning::page_unresponsive:
             debug_log(describe(failure));
-            carry_out(page_.unresponsive()); // a question only: nothing is closed
+            frozen_ = true;
+            editor_.unresponsive(); // a question only: nothing is closed
+            probe_page();
             return;
         case FailureMeaning::engine_gone:
             browser_exited_ = true; // from now on, until it is let go of
@@ -356,11 +412,20 @@ private:
             break;
         }
         debug_log(describe(failure));
-        restart_soon_.start(0ms, [weak = weak_from_this()] {
+        fail_soon();
+    }
+
+    // What failed is met on the message loop; with no timer to be had, now.
+    void fail_soon() {
+        const auto failed = [weak = weak_from_this()] {
             if (const auto session = weak.lock()) {
                 session->failed();
             }
-        });
+        };
+        if (!restart_soon_.start(0ms, failed)) {
+            debug_log("no timer to restart the page on the message loop: restarted now");
+            failed();
+        }
     }
 
     void failed() {
@@ -372,7 +437,7 @@ private:
             close_web_view(); // every object of that browser is dead, restarted or not
             environment_.reset();
         }
-        carry_out(page_.engine_failed(*failure, std::chrono::steady_clock::now()));
+        editor_.engine_failed(*failure, std::chrono::steady_clock::now());
     }
 
     // The page that is gone is replaced by the start page; a web view that cannot even do that
@@ -381,22 +446,20 @@ private:
         if (const HRESULT result = web_view_ ? web_view_->Navigate(start_url_.c_str()) : E_POINTER; FAILED(result)) {
             debug_log("cannot load the start page again");
             pending_ = PageSession::Failure::engine_gone;
-            restart_soon_.start(0ms, [weak = weak_from_this()] {
-                if (const auto session = weak.lock()) {
-                    session->failed();
-                }
-            });
+            fail_soon();
         }
     }
 
     // ---- a page that does not answer ----
 
-    // While the question shows, a trivial script asks the page whether it answers: its
-    // completion is the page answering again. One at a time.
+    // While the page is reported not answering (also after the player chose to wait), a
+    // trivial script asks it whether it answers: its completion is the page answering again.
+    // One at a time.
     void probe_page() {
-        if (!web_view_ || !notice_.showing(PageSession::Notice::unresponsive) || probe_again_.running()) {
+        if (!web_view_ || !frozen_ || probing_ || probe_again_.running()) {
             return;
         }
+        probing_ = true;
         const auto answered = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
             [weak = weak_from_this(), probe = ++probe_](HRESULT error, LPCWSTR) -> HRESULT {
                 const auto session = weak.lock();
@@ -411,16 +474,20 @@ private:
     }
 
     void page_answered(HRESULT error) {
+        probing_ = false;
         if (SUCCEEDED(error)) {
-            carry_out(page_.responsive());
+            frozen_ = false;
+            editor_.responsive();
             return;
         }
         debug_log("the page could not be asked whether it answers (" + describe_error(static_cast<DWORD>(error)) + "); asked again");
-        probe_again_.start(probe_interval, [weak = weak_from_this()] {
-            if (const auto session = weak.lock()) {
-                session->probe_page();
-            }
-        });
+        if (!probe_again_.start(probe_interval, [weak = weak_from_this()] {
+                if (const auto session = weak.lock()) {
+                    session->probe_page();
+                }
+            })) {
+            debug_log("no timer to ask the page again: it is asked when the engine reports it again");
+        }
     }
 
     // ---- the page's events ----
@@ -447,7 +514,7 @@ private:
         }
     }
 
-    void close_requested(ICoreWebView2*, IUnknown*) { PostMessageW(window_, WM_CLOSE, 0, 0); }
+    void page_close_requested(ICoreWebView2*, IUnknown*) { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
     // Tab past the page's last element, or Shift+Tab before its first, goes to the notice's
     // button while it shows; otherwise the engine keeps the focus in the page.
@@ -471,26 +538,34 @@ private:
     std::filesystem::path data_folder_;
     NoticeStrip notice_;
     FullScreen full_screen_;
+    WindowWhileSaving while_saving_;
+    EditorWindow editor_;
     std::shared_ptr<EngineSaves> saves_;
+    bool answering_close_ = false;
+    bool close_now_ = false;
+    OneShotTimer close_timer_;
 
-    PageSession page_;
     unsigned generation_ = 0;
     int failed_tries_ = 0; // since the last web view came, for the log
     std::string last_failure_;
     HRESULT last_result_ = S_OK;
     OneShotTimer start_watch_;
+    OneShotTimer ask_again_;
     OneShotTimer tell_and_close_;
 
     std::optional<PageSession::Failure> pending_; // a failure the message loop has yet to report
     OneShotTimer restart_soon_;
 
-    unsigned probe_ = 0; // the probe whose answer counts
+    bool frozen_ = false;  // the page was reported not answering and has not answered since
+    bool probing_ = false; // a probe is out
+    unsigned probe_ = 0;   // the probe whose answer counts
     OneShotTimer probe_again_;
 
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     bool browser_exited_ = false; // the controller's browser is gone, and every object of it
     ComPtr<ICoreWebView2> web_view_;
+    AddedHandlers handlers_; // the controller's and the web view's
 };
 
 class EngineWebView final : public WebViewHost {
@@ -502,6 +577,8 @@ public:
     void take_focus() override { session_->take_focus(); }
     bool dialog_key(const MSG& message) override { return session_->dialog_key(message); }
     bool close_requested() override { return session_->close_requested(); }
+    bool session_may_end() override { return session_->session_may_end(); }
+    void session_ends() override { session_->session_ends(); }
 
 private:
     std::shared_ptr<Session> session_;

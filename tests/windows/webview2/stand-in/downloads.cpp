@@ -4,6 +4,12 @@
 // completed). The engine writes the file itself, under the user's Downloads folder unless the
 // host names another path; unless the host sets Handled, it shows its own download UI. Once
 // its web view is gone, the download is lost: it never completes.
+// As the engine's documentation describes them: Pause interrupts a download in progress with
+// USER_PAUSED (nothing when it is paused already); Cancel interrupts it with USER_CANCELED, for
+// good; Resume takes a paused download, or an interrupted one whose CanResume is true, back to
+// in progress; CanResume is true for a paused download and for the reasons the engine resumes
+// by itself (FILE_TOO_SHORT, FILE_HASH_MISMATCH, SERVER_NO_RANGE). Only a download in progress
+// completes.
 #include "engine.hpp"
 
 #include <shlobj.h>
@@ -19,7 +25,11 @@ namespace {
 
 constexpr const wchar_t* state_changed_iid = L"81336594-7ede-4ba9-bf71-acf0a95b58dd";
 enum State { in_progress = 0, interrupted = 1, completed = 2 };
+constexpr int file_too_short = 10;
+constexpr int file_hash_mismatch = 11;
+constexpr int server_no_range = 18;
 constexpr int user_canceled = 26;
+constexpr int user_paused = 28;
 constexpr INT64 save_size = 4096;
 
 struct Download : Object {
@@ -53,11 +63,12 @@ int last_download = 0;
 HRESULT STDMETHODCALLTYPE add_state_changed(Interface* self, Interface* handler, INT64* token) {
     check_handler(handler, state_changed_iid, "download StateChanged");
     *token = add_registered(self_as<Download>(self)->state_handlers, handler);
-    Entry("Download.add").text("event", "StateChanged").number("download", self_as<Download>(self)->id);
+    Entry("Download.add").text("event", "StateChanged").number("download", self_as<Download>(self)->id).number("token", *token);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE remove_state_changed(Interface* self, INT64 token) {
+    Entry("Download.remove").text("event", "StateChanged").number("download", self_as<Download>(self)->id).number("token", token);
     return remove_registered(self_as<Download>(self)->state_handlers, token);
 }
 
@@ -76,8 +87,47 @@ HRESULT STDMETHODCALLTYPE download_get_result_file_path(Interface* self, wchar_t
     return S_OK;
 }
 
+void change_state(Download* download, int state, int reason);
+
+bool can_resume(const Download& download) {
+    return download.state == interrupted &&
+           (download.reason == user_paused || download.reason == file_too_short ||
+            download.reason == file_hash_mismatch || download.reason == server_no_range);
+}
+
+// What the engine does when the host, or the player in its download UI, asks.
+void pause(Download* download) {
+    if (download->state == in_progress) {
+        change_state(download, interrupted, user_paused);
+    }
+}
+void cancel(Download* download) {
+    if (download->state != completed && !(download->state == interrupted && download->reason == user_canceled)) {
+        change_state(download, interrupted, user_canceled);
+    }
+}
+void resume(Download* download) {
+    if (can_resume(*download)) {
+        change_state(download, in_progress, 0);
+    }
+}
+
+template <void (*Step)(Download*)>
+HRESULT STDMETHODCALLTYPE download_step(Interface* self) {
+    static const char* name = Step == &pause ? "Download.Pause" : Step == &cancel ? "Download.Cancel" : "Download.Resume";
+    Entry(name).number("download", self_as<Download>(self)->id);
+    Step(self_as<Download>(self));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE download_get_can_resume(Interface* self, BOOL* resumable) {
+    *resumable = can_resume(*self_as<Download>(self)) ? TRUE : FALSE;
+    return S_OK;
+}
+
 // ICoreWebView2DownloadOperation: StateChanged 7 and 8, Uri 9, TotalBytesToReceive 12,
-// BytesReceived 13, ResultFilePath 15, State 16, InterruptReason 17; CanResume is the last, 21.
+// BytesReceived 13, ResultFilePath 15, State 16, InterruptReason 17, Cancel 18, Pause 19,
+// Resume 20, CanResume 21.
 const auto download_methods = methods<22>({
     {7, while_browser_lives<&add_state_changed>()},
     {8, while_browser_lives<&remove_state_changed>()},
@@ -87,6 +137,10 @@ const auto download_methods = methods<22>({
     {15, while_browser_lives<&download_get_result_file_path>()},
     {16, while_browser_lives<&read_field<Download, &Download::state, int>>()},
     {17, while_browser_lives<&read_field<Download, &Download::reason, int>>()},
+    {18, while_browser_lives<&download_step<&cancel>>()},
+    {19, while_browser_lives<&download_step<&pause>>()},
+    {20, while_browser_lives<&download_step<&resume>>()},
+    {21, while_browser_lives<&download_get_can_resume>()},
 });
 const Kind download_kind{"DownloadOperation", download_methods.data(), {L"3d6b6cf2-afe1-44c7-a995-c65117714336"}};
 
@@ -224,7 +278,9 @@ void end_downloads_of(const WebView* view) {
     }
 }
 
-// download NAME | download-progress ID BYTES | download-complete ID | download-interrupt ID REASON
+// download NAME | download-progress ID BYTES | download-complete ID | download-interrupt ID REASON |
+// download-pause ID | download-resume ID | download-cancel ID (the player in the engine's download
+// UI; download-resume also the engine resuming by itself)
 void run_download_command(const std::wstring& verb, const std::wstring& argument) {
     if (verb == L"download") {
         start(argument);
@@ -242,7 +298,20 @@ void run_download_command(const std::wstring& verb, const std::wstring& argument
         download->received = number;
         Entry("download progressed").number("download", id).number("received", number);
     } else if (verb == L"download-complete") {
-        complete(download);
+        if (download->state == in_progress) {
+            complete(download);
+        } else {
+            Entry("download not in progress").number("download", id).number("state", download->state);
+        }
+    } else if (verb == L"download-pause") {
+        pause(download);
+    } else if (verb == L"download-resume") {
+        if (!can_resume(*download)) {
+            Entry("download cannot resume").number("download", id);
+        }
+        resume(download);
+    } else if (verb == L"download-cancel") {
+        cancel(download);
     } else {
         change_state(download, interrupted, static_cast<int>(number));
     }

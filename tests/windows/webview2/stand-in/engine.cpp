@@ -391,6 +391,11 @@ HRESULT STDMETHODCALLTYPE controller_add_move_focus_requested(Interface* self, I
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE controller_remove_move_focus_requested(Interface* self, INT64 token) {
+    Entry("Controller.remove").text("event", "MoveFocusRequested").number("token", token);
+    return remove_registered(self_as<Controller>(self)->view->handlers["MoveFocusRequested"], token);
+}
+
 HRESULT STDMETHODCALLTYPE controller_notify_parent_window_position_changed(Interface*) {
     Entry("Controller.NotifyParentWindowPositionChanged");
     return S_OK;
@@ -421,6 +426,7 @@ const auto controller_methods = methods<26>({
     {6, while_open<&controller_put_bounds>()},
     {12, while_open<&controller_move_focus>()},
     {13, while_open<&controller_add_move_focus_requested>()},
+    {14, while_open<&controller_remove_move_focus_requested>()},
     {23, while_open<&controller_notify_parent_window_position_changed>()},
     {24, while_open<&controller_close>()},
     {25, while_open<&controller_get_core_web_view2>()},
@@ -530,11 +536,13 @@ INT64 add_registered(std::vector<Registered>& registered, Interface* handler) {
 HRESULT remove_registered(std::vector<Registered>& registered, INT64 token) {
     for (auto at = registered.begin(); at != registered.end(); ++at) {
         if (at->token == token) {
-            release(at->handler);
+            Interface* handler = at->handler;
             registered.erase(at);
+            Entry("handler removed").number("token", token).number("referencesLeft", release(handler));
             return S_OK;
         }
     }
+    Entry("handler removed").number("token", token).text("error", "no handler with that token");
     return E_INVALIDARG;
 }
 
