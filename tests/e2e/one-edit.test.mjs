@@ -233,6 +233,24 @@ describe('one edit through the program', { timeout: 400000 }, () => {
     assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'the editor stayed');
   });
 
+  it('loads a save dropped on a "saved" notice over the drop zone exactly as one dropped on the zone', async () => {
+    await dropOnZone(saves.chosen);
+    await loadValues();
+    const shown = editor.app.probeLines('notice-at').length;
+    await save('game.sav', saves.chosen.bytes.length, 1);
+    // The notice hangs over the top of the page for a while; the page is scrolled so that the
+    // drop zone lies under it, and the file dropped on the notice.
+    const [, top, , height] = (await editor.app.waitForProbe('notice-at', shown + 1)).at(-1).split(' ').map(Number);
+    const at = await editor.zoneAcross(top + Math.round(height / 2));
+    const mark = editor.mark();
+    await editor.dragFile(saves.dropped.path, at);
+    await editor.statusSince(mark, LOADED);
+    assert.ok(editor.pageLines('fileName').includes('드롭 save.sav  (1.3 KB)'), 'the dropped file, with its name and size');
+    assert.ok(!editor.app.probeLines('notice-gone').some((text) => text.startsWith('파일을 저장했습니다')),
+              'the drop reached the page while the notice showed');
+    assert.deepEqual(editor.app.probeLines('loaded'), ['app://localhost/index.html'], 'the editor stayed');
+  });
+
   it('refuses a drop while the open dialog is shown; a click on the drop zone still opens the dialog after it', async () => {
     const zone = await editor.dropZone();
     const mark = editor.mark();

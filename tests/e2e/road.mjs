@@ -7,7 +7,7 @@ import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import {
-  launch, waitFor, waitForWindow, windowGeometry, windowsTitled, xdotool,
+  launch, sleep, waitFor, waitForWindow, windowGeometry, windowsTitled, xdotool,
 } from '../gui/app.mjs';
 
 const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-drag-source');
@@ -16,8 +16,9 @@ const dragSource = join(process.env.TARION2_BUILD_DIR, 'tests', 'e2e', 'tarion2-
 // the drop zone's own background, each control that takes the focus (by id, or class), when
 // the page gains or loses the keyboard, each key it gets, each input's text as it is typed,
 // where a drag is over the page, the name and size of each file a drop carries and each drop
-// once the page has handled it, and where the drop zone's centre is once it has the focus
-// (and has been scrolled into view: not before, as the Tabs that lead to it scroll too).
+// once the page has handled it, where the drop zone's centre is once it has the focus
+// (and has been scrolled into view: not before, as the Tabs that lead to it scroll too), and
+// where its top and bottom are whenever the page scrolls.
 const watchPage = `
   const post = (text) => window.webkit.messageHandlers.tarion2Probe.postMessage(text);
   const zone = document.getElementById('dropZone');
@@ -49,6 +50,10 @@ const watchPage = `
   });
   // After every listener and what they changed has been reported.
   addEventListener('drop', () => { dragAt = ''; setTimeout(() => post('dropped'), 0); });
+  addEventListener('scroll', () => {
+    const box = zone.getBoundingClientRect();
+    post('zoneSpan ' + Math.round(box.top) + ' ' + Math.round(box.bottom));
+  });
   return 'watching';`;
 
 // The program with the page watched; `window` is its X window.
@@ -131,6 +136,26 @@ class Editor {
     }).findLast((button) => button.name === name);
     const { x, y } = await this.app.until(find, `the notice's "${name}" button`);
     xdotool('mousemove', String(x), String(y), 'click', '1');
+  }
+
+  // Scrolls the page with the arrow keys, from its top, until the drop zone lies across the line
+  // `y` on the screen, at least `margin` pixels in; resolves with the zone's centre on that line.
+  async zoneAcross(y, margin = 8) {
+    xdotool('windowfocus', '--sync', this.window);
+    xdotool('mousemove', String(this.margin.x), String(this.margin.y), 'click', '1'); // the page, no control
+    await this.keyboard();
+    xdotool('key', 'Home');
+    const line = y - this.origin.y;
+    for (let press = 0; press < 40; press++) {
+      const mark = this.mark();
+      xdotool('key', 'Down');
+      await this.messageSince(mark, (report) => report.startsWith('zoneSpan '), 'the page scrolling');
+      await sleep(300); // the scroll's last step
+      const [top, bottom] = this.pageLines('zoneSpan').at(-1).split(' ').map(Number);
+      if (top <= line - margin && bottom >= line + margin) return { x: this.origin.x + this.origin.width / 2, y };
+      if (bottom < line + margin) break;
+    }
+    throw new Error(`the drop zone not brought across ${y}: ${this.pageLines('zoneSpan').slice(-5).join(' | ')}`);
   }
 
   // Moves the focus with Tab to the next control whose id (or class) matches `target`. Keys go

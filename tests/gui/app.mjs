@@ -20,6 +20,7 @@ export const probeModule = join(buildDir, 'tests', 'gui', 'libtarion2-gtk-probe.
 export const heldSavesModule = join(buildDir, 'tests', 'gui', 'libtarion2-held-saves.so');
 export const closeWindowHelper = join(buildDir, 'tests', 'gui', 'tarion2-close-window');
 export const fakePortal = join(buildDir, 'tests', 'gui', 'tarion2-fake-portal');
+export const fakeSessionManager = join(buildDir, 'tests', 'gui', 'tarion2-fake-session-manager');
 export const appId = process.env.TARION2_APP_ID;
 
 // The files `launch` runs: the build tree's, or a copy of them (copyForAnotherUser).

@@ -256,7 +256,7 @@ describe('a network share whose server stops answering', { timeout: 240000, skip
       assert.ok(readFileSync(join(served, 'game.sav')).equals(content(SIZE)));
     }, { disk: 'sftp-stalled' }));
 
-  it('brings the closed window back a minute later saying the save still runs, and tells it saved once the share answers', () =>
+  it('brings the closed window back a minute later saying the save still runs; closed again, it waits again for the save', () =>
     whileSaving([['game.sav', SIZE]], async (app, home) => {
       const window = await app.waitForWindow('tarion2');
       await app.until(() => app.stdout.includes('download game.sav: preparing its part file'), 'the save starting');
@@ -265,12 +265,15 @@ describe('a network share whose server stops answering', { timeout: 240000, skip
       const shown = await app.waitForWindow('tarion2', 90000);
       await app.until(() => app.probeLines('notice').includes(STILL_RUNNING), 'the notice that the save still runs');
       assert.ok(!app.probeLines('notice').some((text) => FAILED.test(text)), 'not told failed');
-      // Back, the share takes the save, which goes on to the end and is told.
+      // Closed again, the window waits for the save once more: the share takes it, it goes on
+      // to the end, is told, and only then does the program end.
+      closeWindow(shown);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden again');
+      assert.equal(app.child.exitCode, null, 'still running while the share stalls');
       const [server] = engineProcesses(app.child.pid, 'gesftpserver');
       process.kill(server, 'SIGCONT');
-      await app.until(() => app.probeLines('notice').some((text) => SAVED.test(text)), 'the save told saved', 60000);
-      closeWindow(shown);
-      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      assert.deepEqual(await app.exitWithin(60000), { code: 0, signal: null });
+      assert.match(app.stderr, /notice: 파일을 저장했습니다: \S+\/game\.sav$/m, 'told saved');
       const served = join(home.work, 'served');
       assert.deepEqual(listing(served), ['game.sav']);
       assert.ok(readFileSync(join(served, 'game.sav')).equals(content(SIZE)));

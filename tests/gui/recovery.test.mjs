@@ -3,11 +3,15 @@
 // can be restarted by the player, and a page that does not answer is only asked about.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { closeWindow, engineProcesses, launch, makeHome, sleep, waitFor, xdotool } from './app.mjs';
+import { SAVED, content, listing, partFileWritten, whileSaving } from './saving.mjs';
 
 const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
 const GIVEN_UP = '편집기가 1분 안에 계속 멈춰서 저절로 다시 시작하지 않았습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
 const NOT_ANSWERING = '페이지가 응답하지 않습니다. 다시 시작하면 저장하지 않은 변경 내용은 사라집니다.';
+const RESTART_WAITS = '저장이 끝나면 편집기를 다시 시작합니다.';
 
 async function webProcesses(app) {
   let pids = [];
@@ -19,6 +23,30 @@ async function killWebProcess(app) {
   const pids = await webProcesses(app);
   for (const pid of pids) process.kill(pid, 'SIGKILL');
   return pids;
+}
+
+// Stops the page's processes (as a busy machine would hold them) and waits for the player to be
+// asked about the page; `resume()` lets those still there go on.
+async function freezePage(app, window) {
+  const stopped = await webProcesses(app);
+  for (const pid of stopped) process.kill(pid, 'SIGSTOP');
+  const asked = app.probeLines('notice').filter((text) => text === NOT_ANSWERING).length;
+  xdotool('windowfocus', '--sync', window);
+  xdotool('key', 'shift'); // a key the page ignores: the engine waits for its answer
+  await app.until(() => app.probeLines('notice').filter((text) => text === NOT_ANSWERING).length > asked,
+                  'the question', 14000);
+  return {
+    stopped,
+    resume() {
+      for (const pid of stopped) {
+        try {
+          process.kill(pid, 'SIGCONT');
+        } catch (error) {
+          if (error.code !== 'ESRCH') throw error; // ended by a restart
+        }
+      }
+    },
+  };
 }
 
 // Clicks the button labelled `label` of the notice shown last with it.
@@ -57,13 +85,16 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
     const app = launch({ env: home.env, script: "return 'ready'" });
     try {
       const window = await app.waitForWindow('tarion2');
-      // Three restarts are made within the minute; the fourth death ends the restarting.
+      // Three restarts are made within the minute, told by the one notice, which stays; the
+      // fourth death ends the restarting, and the notice that says so takes its place.
       for (let death = 1; death <= 4; death++) {
         await app.waitForProbe('result', death);
         await killWebProcess(app);
-        const notices = await app.waitForProbe('notice', death);
-        assert.equal(notices.at(-1), death <= 3 ? RESTARTED : GIVEN_UP);
+        if (death <= 3) await app.waitForProbe('result', death + 1);
       }
+      await app.until(() => app.probeLines('notice').includes(GIVEN_UP), 'the notice that restarting stopped');
+      assert.deepEqual(app.probeLines('notice'), [RESTARTED, GIVEN_UP]);
+      await app.until(() => app.probeLines('notice-gone').includes(RESTARTED), 'the restart\'s notice gone');
       await sleep(2000);
       assert.equal(app.probeLines('result').length, 4, 'no page after the last restart');
       const buttons = app.probeLines('notice-button').map((line) => line.split(' ')[0]);
@@ -75,7 +106,7 @@ describe('when the page\'s process dies', { timeout: 180000 }, () => {
       await app.waitForProbe('result', 5);
       await app.until(() => app.probeLines('notice-gone').includes(GIVEN_UP), 'the notice gone');
       await killWebProcess(app);
-      await app.until(() => app.probeLines('notice').length === 5 && app.probeLines('notice').at(-1) === RESTARTED,
+      await app.until(() => app.probeLines('notice').length === 3 && app.probeLines('notice').at(-1) === RESTARTED,
                       'restarted by itself again');
       await app.waitForProbe('result', 6);
       closeWindow(window);
@@ -96,6 +127,33 @@ describe('when the page\'s process stops answering', { timeout: 180000 }, () => 
     setInterval(report, 500);
     money.focus();
     return 'ready';`;
+
+  it('asks again after "기다리기" while the page still does not answer', async () => {
+    const home = makeHome();
+    const app = launch({ env: home.env, script: "return 'ready'" });
+    try {
+      const window = await app.waitForWindow('tarion2');
+      await app.waitForProbe('result');
+      const frozen = await freezePage(app, window);
+      try {
+        await pressNoticeButton(app, '기다리기');
+        await app.until(() => app.probeLines('notice-gone').includes(NOT_ANSWERING), 'the question gone');
+        // Asked again once the wait is over (20 s), with the page still stopped.
+        await app.until(() => app.probeLines('notice').filter((text) => text === NOT_ANSWERING).length === 2,
+                        'the question asked again', 40000);
+      } finally {
+        frozen.resume();
+      }
+      await app.until(() => app.probeLines('notice-gone').filter((text) => text === NOT_ANSWERING).length === 2,
+                      'the question gone once the page answers', 20000);
+      assert.equal(app.probeLines('loaded').length, 1, 'never restarted');
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    } finally {
+      await app.stop();
+      home.remove();
+    }
+  });
 
   // What the player does while the page's process is stopped (as a busy machine would hold
   // it), and what follows: the edit kept and no restart, or the page loaded again.
@@ -161,5 +219,48 @@ describe('when the page\'s process stops answering', { timeout: 180000 }, () => 
         home.remove();
       }
     });
+  }
+});
+
+describe('"다시 시작" while a save runs', { timeout: 240000 }, () => {
+  // The restart would replace the page's process, which could end the save or lose track of
+  // it: it waits for the save, or for the player's word that cancels it through the engine.
+  // The engine's word on the save, in the log: cancelled by the player, or nothing.
+  const engineCancelled = /the engine reports download \d+ failed: .*cancel/i;
+  for (const [what, settle, told, left, cancelled] of [
+    ['waits for the save, which is told saved, and then restarts', () => undefined, SAVED, ['big.sav'], false],
+    ['"저장 취소" cancels the save through the engine, says so, and then restarts',
+     (app) => pressNoticeButton(app, '저장 취소'), /^저장을 취소했습니다: big\.sav$/, [], true],
+  ]) {
+    it(what, () =>
+      whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+        const window = await app.waitForWindow('tarion2');
+        await written;
+        const frozen = await freezePage(app, window);
+        try {
+          await pressNoticeButton(app, '다시 시작');
+          await app.until(() => app.probeLines('notice').includes(RESTART_WAITS), 'the notice that the restart waits');
+          await app.until(() => app.probeLines('notice-button').at(-1)?.startsWith('저장 취소 '), 'its "저장 취소"');
+          await sleep(1000);
+          assert.equal(app.probeLines('loaded').length, 1, 'not restarted while the save runs');
+          await settle(app);
+          home.releaseSaves();
+          await app.until(() => app.probeLines('notice').some((text) => told.test(text)), 'the save told');
+          await app.waitForProbe('loaded', 2);
+        } finally {
+          frozen.resume();
+        }
+        assert.ok(app.probeLines('notice-gone').includes(RESTART_WAITS));
+        if (cancelled) await app.until(() => engineCancelled.test(app.stdout), 'the engine saying it cancelled the save');
+        else assert.doesNotMatch(app.stdout, engineCancelled);
+        assert.ok(engineProcesses(app.child.pid, 'WebKitWebProcess').every((pid) => !frozen.stopped.includes(pid)),
+                  'a new page process');
+        assert.ok(!app.probeLines('notice').some((text) => text.startsWith('파일을 저장하지 못했습니다')), 'never told failed');
+        await waitFor(() => listing(home.downloads).length === left.length, 'no part file left');
+        assert.deepEqual(listing(home.downloads), left);
+        if (left.length > 0) assert.ok(readFileSync(join(home.downloads, 'big.sav')).equals(content(1 << 20)));
+        closeWindow(window);
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      }, { prepare: (home) => partFileWritten(home.downloads), held: true, once: true }));
   }
 });

@@ -7,7 +7,9 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, utimesSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeWindow, engineProcesses, waitFor, windowsTitled, xdotool } from './app.mjs';
+import {
+  appId, closeWindow, engineProcesses, fakeSessionManager, property, waitFor, windowsTitled, xdotool,
+} from './app.mjs';
 import {
   FAILED, PART_FILE, SAVED, cannotMount, content, listing, partFileWritten, sizeOf, whileSaving,
 } from './saving.mjs';
@@ -15,6 +17,7 @@ import {
 const NO_SPACE = '저장할 공간이 부족합니다';
 const ENGINE_STOPPED = '웹 엔진이 저장을 끝내지 못하고 멈췄습니다';
 const RESTARTED = '편집기가 멈춰서 다시 시작했습니다. 저장하지 않은 변경 내용은 사라졌습니다.';
+const STILL_RUNNING = '저장이 1분 안에 끝나지 않아 창을 닫지 않았습니다. 저장은 계속되며, 끝나면 알려 드립니다.';
 
 describe('a save in progress', { timeout: 180000 }, () => {
   const BIG = 64 << 20;
@@ -50,12 +53,19 @@ describe('a save in progress', { timeout: 180000 }, () => {
     ['SIGTERM comes (logout)', (window, app) => process.kill(programPid(app), 'SIGTERM')],
     ['SIGINT comes (Ctrl+C)', (window, app) => process.kill(programPid(app), 'SIGINT')],
     ['SIGHUP comes (the terminal gone)', (window, app) => process.kill(programPid(app), 'SIGHUP')],
+    // The page comes again in the hidden window; the window still goes once the save ends.
+    ['the window is closed and the page\'s process then killed', async (window, app) => {
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden');
+      for (const pid of engineProcesses(app.child.pid, 'WebKitWebProcess')) process.kill(pid, 'SIGKILL');
+      await app.until(() => app.stderr.includes('restarting the editor: the start page is loaded again'), 'the page loaded again');
+    }],
   ]) {
     it(`ends before the program does when ${how} during it`, () =>
       whileSaving([['big.sav', BIG]], async (app, home, written) => {
         const window = await app.waitForWindow('tarion2');
         const part = await written;
-        close(window, app);
+        await close(window, app);
         await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden while the save goes on');
         assert.equal(app.child.exitCode, null, 'still running while the save is held');
         assert.deepEqual(listing(home.downloads), [part]);
@@ -75,6 +85,79 @@ describe('a save in progress', { timeout: 180000 }, () => {
       assert.equal(left.length, 1, `${left}`);
       assert.match(left[0], PART_FILE, 'hidden, and named as what it is');
     }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+});
+
+describe('a window hidden while a save runs, when the page\'s process dies', { timeout: 180000 }, () => {
+  // The page comes again in the hidden window, but its process cannot start while the engine's
+  // network process is held up writing the save, and a few seconds on the engine lets go of the
+  // save of the page that died. The window never stays hidden: it comes back with the failure
+  // beside the restart's notice (or, with an engine that keeps the save, a minute on saying it
+  // still runs), and the program ends once it is closed and no save runs.
+  it('comes back with what became of the save, and ends when the player closes it', () =>
+    whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      closeWindow(window);
+      await waitFor(() => windowsTitled('tarion2').length === 0, 'the window hidden');
+      for (const pid of engineProcesses(app.child.pid, 'WebKitWebProcess')) process.kill(pid, 'SIGKILL');
+      assert.equal(await app.waitForWindow('tarion2', 90000), window);
+      const told = await app.until(() => app.probeLines('notice').find((text) => text === STILL_RUNNING ||
+                                                                    text === `파일을 저장하지 못했습니다: big.sav (${ENGINE_STOPPED})`),
+                                   'what became of the save');
+      assert.ok(app.probeLines('notice').includes(RESTARTED), 'beside the restart\'s notice');
+      home.releaseSaves();
+      if (told === STILL_RUNNING) await app.until(() => app.probeLines('notice').some((text) => SAVED.test(text)), 'the save told');
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      await waitFor(() => listing(home.downloads).every((name) => !PART_FILE.test(name)), 'no part file left');
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true, once: true }));
+});
+
+describe('a window minimised when it was closed during a save', { timeout: 180000 }, () => {
+  // Xvfb runs no window manager, so the test plays its part: it unmaps the window, which GTK
+  // then takes as minimised, and reads the hints a window manager acts on when the window is
+  // shown again.
+  it('comes back restored and in front when the save fails', () =>
+    whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      xdotool('windowunmap', '--sync', window);
+      closeWindow(window);
+      await app.until(() => app.stdout.includes('the window is hidden until its saves end'), 'the window hidden');
+      for (const pid of engineProcesses(app.child.pid, 'WebKitNetworkProcess')) process.kill(pid, 'SIGKILL');
+      home.releaseSaves();
+      await app.until(() => app.probeLines('notice').some((text) => FAILED.test(text)), 'the failure told');
+      assert.equal(await app.waitForWindow('tarion2'), window);
+      assert.match(property(window, 'WM_HINTS'), /Initial state is Normal State/, 'not to be minimised again');
+      assert.doesNotMatch(property(window, '_NET_WM_STATE'), /_NET_WM_STATE_HIDDEN/);
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true }));
+});
+
+describe('the desktop\'s session', { timeout: 180000 }, () => {
+  // The session manager on the program's bus, as GTK finds it at start.
+  const withSessionManager = (argv) => [...argv.slice(0, -1), fakeSessionManager, '--', argv.at(-1)];
+
+  it('is held against logout and suspend while a save runs, with the reason, and let go the moment it ends', () =>
+    whileSaving([['big.sav', 1 << 20]], async (app, home, written) => {
+      const window = await app.waitForWindow('tarion2');
+      await written;
+      const [inhibit] = await app.waitForLines('session-manager: inhibit ');
+      const [cookie, flags, xid, id, ...reason] = inhibit.split(' ');
+      assert.equal(Number(flags), 1 | 4, 'logout and suspend');
+      assert.equal(reason.join(' '), '파일을 저장하는 중입니다.');
+      assert.equal(id, appId);
+      assert.equal(Number(xid), Number(window), 'the window the desktop points the player to');
+      await app.until(() => app.stdout.includes('the desktop\'s session is held'), 'the hold taken');
+      assert.deepEqual(app.lines('session-manager: uninhibit '), [], 'held while the save runs');
+      home.releaseSaves();
+      assert.deepEqual(await app.waitForLines('session-manager: uninhibit '), [cookie]);
+      assert.match((await app.waitForProbe('notice'))[0], SAVED);
+      assert.equal(app.lines('session-manager: inhibit ').length, 1);
+      closeWindow(window);
+      assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+    }, { prepare: (home) => partFileWritten(home.downloads), held: true, command: withSessionManager }));
 });
 
 describe('when one of the engine\'s processes dies during a save', { timeout: 180000 }, () => {

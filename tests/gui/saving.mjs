@@ -31,8 +31,10 @@ const makeContent = `(size) => {
 
 // A page script that saves each of `saves` ([name, size]) as the editor's Save does, all at
 // once: each from a frame of its own, as a frame's next download link cancels its last.
-export function saving(saves) {
+// `once`: the page loaded again (a restart) saves nothing.
+export function saving(saves, { once = false } = {}) {
   return `
+    if (${once} && performance.getEntriesByType('navigation')[0]?.type === 'reload') return 'loaded again';
     const content = ${makeContent};
     for (const [name, size] of ${JSON.stringify(saves)}) {
       const frame = document.body.appendChild(document.createElement('iframe'));
@@ -78,10 +80,12 @@ export function partFileWritten(folder, timeout = 60000) {
 //   heldScan: the program's reads of records of interrupted saves wait until
 //     `home.releaseScan()`, as on a driver that stopped answering; `home.scanHeld` (a path)
 //     exists once one waits;
-//   env: more of the program's environment.
+//   env: more of the program's environment;
+//   command: wraps the program on its session bus (as launch's `command`);
+//   once: the page saves at its first load only, not when it is loaded again.
 export async function whileSaving(saves, test, {
   prepare = () => undefined, disk, held = false, fileCalls = false, stoppedBeforeRename = false, secondCopy = false,
-  heldScan = false, env = {},
+  heldScan = false, env = {}, command = (argv) => argv, once = false,
 } = {}) {
   const home = makeHome({ downloads: true });
   const childEnv = { ...home.env, G_MESSAGES_DEBUG: 'tarion2', ...env };
@@ -128,7 +132,7 @@ export async function whileSaving(saves, test, {
   mkdirSync(home.work);
   const prepared = prepare(home);
   const onDisk = disk ? onPrivateDisk(disk, home.downloads, home.work) : (argv) => argv;
-  const app = launch({ env: childEnv, script: saving(saves), command: (argv) => onDisk(again(argv)) });
+  const app = launch({ env: childEnv, script: saving(saves, { once }), command: (argv) => onDisk(again(command(argv))) });
   try {
     await test(app, home, prepared);
   } finally {

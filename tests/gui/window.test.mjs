@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import {
-  appId, fakePortal, makeHome, launch, waitForWindow, windowsTitled, windowSize, property, xdotool, closeWindow,
-  capture, capturePainted, waitForCapture, waitFor, sameImage, shareOfColour,
+  appId, engineProcesses, fakePortal, makeHome, launch, waitForWindow, windowsTitled, windowSize, property, xdotool,
+  closeWindow, capture, capturePainted, waitForCapture, waitFor, sameImage, shareOfColour,
 } from './app.mjs';
 
 const pagePath = join(process.env.TARION2_SOURCE_DIR, 'web', 'index.html');
@@ -138,6 +138,31 @@ describe('on a scaled desktop', { timeout: 60000 }, () => {
       home.remove();
     }
   });
+});
+
+describe('each start', { timeout: 120000 }, () => {
+  // Every start opens a window of its own: the application takes no name on the session bus
+  // and needs none, so it runs with no session bus too.
+  for (const [how, windows, command, env] of [
+    ['twice on one session bus', 2, (argv) => [...argv.slice(0, -1), 'sh', '-c', '"$0" & "$0"; wait', argv.at(-1)],
+     () => ({})],
+    ['with no session bus at all', 1, (argv) => argv.slice(argv.indexOf('--') + 1),
+     (home) => ({ DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home.root, 'no-bus')}` })],
+  ]) {
+    it(`opens a window of its own, started ${how}, and ends when it is closed`, async () => {
+      const home = makeHome();
+      const app = launch({ env: { ...home.env, ...env(home) }, command });
+      try {
+        await waitFor(() => windowsTitled('tarion2').length === windows, `${windows} window(s)`, 60000);
+        assert.equal(engineProcesses(app.child.pid, 'tarion2').length, windows, 'each in a program of its own');
+        for (const window of windowsTitled('tarion2')) closeWindow(window);
+        assert.deepEqual(await app.exitWithin(), { code: 0, signal: null });
+      } finally {
+        await app.stop();
+        home.remove();
+      }
+    });
+  }
 });
 
 describe('closing from the page', { timeout: 60000 }, () => {

@@ -66,6 +66,15 @@ const Event unresponsive = [](Window& w) { w.window.unresponsive(); };
 const Event engine_save = [](Window& w) { w.window.engine_save_started(); };
 const Event close = [](Window& w) { w.window.close_requested(); };
 const Event minute = [](Window& w) { w.window.close_timer_expired(); };
+// A backend that closes the window a turn after CloseWindow: gone, unless a save started since,
+// when it asks again.
+const Event window_goes = [](Window& w) {
+    if (w.window.may_end_session()) {
+        w.seen.push_back("window gone");
+    } else {
+        w.window.close_requested();
+    }
+};
 Event failed(PageSession::Failure failure) {
     return [=](Window& w) { w.window.engine_failed(failure, std::chrono::steady_clock::time_point(1000h)); };
 }
@@ -195,6 +204,25 @@ TEST(EditorWindow, APageReloadedWhileTheWindowIsHidden) {
          {created, engine_save, close, failed(PageSession::Failure::page_gone), finished(1)},
          {"|", "block session end", "|", "hide window", "timer 60s", "|", "create reload_page",
           "show editor_restarted", "|", "show saved 1", "allow session end", "stop timer", "close window", "|"}},
+        // WebKit lets go of a save some seconds after the process of the page that started it
+        // died, while the network process is still held up writing it: the save is lost, and
+        // the window comes back with the failure; a save the page loaded again starts (a test
+        // page saves at every load) is told too, and the window stays for the player.
+        {"the engine lets go of the save after the page died: back with the failure, and stays until closed",
+         {created, engine_save, close, failed(PageSession::Failure::page_gone),
+          [](Window& w) { w.window.engine_let_go(1); }, engine_save, finished(2), close},
+         {"|", "block session end", "|", "hide window", "timer 60s", "|", "create reload_page",
+          "show editor_restarted", "|", "discard 1", "show not_saved 1", "allow session end", "stop timer",
+          "show window", "|", "block session end", "|", "show saved 2", "allow session end", "|", "close window", "|"}},
+        // A backend that closes the window a turn later asks again when a save started in
+        // between (the page loaded again starts one): the window waits, hidden, for that save.
+        {"the page loaded again starts a save as the window closes: asked again, the window waits for it",
+         {created, engine_save, close, failed(PageSession::Failure::page_gone), finished(1), engine_save, window_goes,
+          finished(2), window_goes},
+         {"|", "block session end", "|", "hide window", "timer 60s", "|", "create reload_page",
+          "show editor_restarted", "|", "show saved 1", "allow session end", "stop timer", "close window", "|",
+          "block session end", "|", "hide window", "timer 60s", "|", "show saved 2", "allow session end", "stop timer",
+          "close window", "|", "window gone", "|"}},
     });
 }
 

@@ -7,7 +7,8 @@
 extern "C" {
 
 // Fills `window` with the web view showing `start_url`, keeping the engine's profile in
-// `data_dir`, which must exist.
+// `data_dir`, which must exist. The window belongs to the program's GtkApplication, which runs
+// while it is there.
 using Tarion2AttachEngine = void (*)(GtkWindow* window, const char* data_dir, const char* start_url);
 }
 

@@ -37,8 +37,9 @@ std::string display_failure() {
     return std::string("cannot open the display ") + (wayland != nullptr ? wayland : display);
 }
 
-GtkWidget* create_window(const WindowConfig& config) {
+GtkWidget* create_window(GtkApplication* application, const WindowConfig& config) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_application(GTK_WINDOW(window), application); // which runs while it is there
     gtk_window_set_title(GTK_WINDOW(window), std::string(config.title).c_str());
     gtk_window_set_role(GTK_WINDOW(window), std::string(config.label).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
@@ -51,7 +52,6 @@ GtkWidget* create_window(const WindowConfig& config) {
     } else {
         g_debug("cannot load the window icon: %s", error->message);
     }
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show(window);
     return window;
 }
@@ -71,6 +71,24 @@ bool attach_web_view(GtkWidget* window, const WindowConfig& config, const std::f
     return true;
 }
 
+// What the application's activation opens its window with.
+struct Launch {
+    const WindowConfig* config;
+    std::filesystem::path data_folder;
+};
+
+void open_window(GApplication* application, gpointer launch_pointer) {
+    const auto& launch = *static_cast<const Launch*>(launch_pointer);
+    GtkWidget* window = create_window(GTK_APPLICATION(application), *launch.config);
+    g_debug("start-up: window shown");
+    if (!attach_web_view(window, *launch.config, launch.data_folder)) {
+        // The failure is recorded; with no window left the application ends.
+        gtk_widget_destroy(window);
+        return;
+    }
+    close_on_signals(GTK_WINDOW(window));
+}
+
 class GtkShell final : public Shell {
 public:
     Status run(const WindowConfig& config) override {
@@ -88,16 +106,15 @@ public:
         // Docks match the window to the desktop file by its class, which is the identifier too.
         gdk_set_program_class(std::string(identity::app_id).c_str());
         follow_desktop_theme();
-        GtkWidget* window = create_window(config);
-        g_debug("start-up: window shown");
-        if (!attach_web_view(window, config, folders.value().data_folder())) {
-            // The failure is recorded; with no window left the process ends.
-            g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
-            gtk_widget_destroy(window);
-            return Done{};
-        }
-        close_on_signals(GTK_WINDOW(window));
-        gtk_main();
+        // Every start opens a window of its own: no single-instance lock, and no name on the
+        // session bus to take, so the program starts with no session bus too. The application
+        // runs while its window is there, shown or hidden, and holds the desktop's session
+        // while saves run.
+        const GObjectPtr<GtkApplication> application(
+            gtk_application_new(std::string(identity::app_id).c_str(), G_APPLICATION_NON_UNIQUE));
+        Launch launch{&config, folders.value().data_folder()};
+        g_signal_connect(application.get(), "activate", G_CALLBACK(open_window), &launch);
+        g_application_run(G_APPLICATION(application.get()), 0, nullptr);
         return Done{};
     }
 };

@@ -3,10 +3,11 @@
 // the key), starts the program once it owns the portal's name, takes changes as lines
 // "<key> <value>" on stdin, and exits with the program's exit status.
 // Usage: tarion2-fake-portal <color-scheme> <contrast> -- <program> [args...]
+#include "bus_stand_in.hpp"
+
 #include <gio/gio.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -25,10 +26,7 @@ constexpr const char* object_path = "/org/freedesktop/portal/desktop";
 
 struct Portal {
     std::map<std::string, std::string> values; // key -> number, or "-" when unknown
-    char** program = nullptr;
     GDBusConnection* bus = nullptr;
-    GMainLoop* loop = nullptr;
-    int exit_status = 1;
 };
 
 Portal portal;
@@ -70,23 +68,6 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer) {
     return TRUE;
 }
 
-void on_program_exit(GPid pid, gint status, gpointer) {
-    g_spawn_close_pid(pid);
-    portal.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    g_main_loop_quit(portal.loop);
-}
-
-void on_name_acquired(GDBusConnection*, const char*, gpointer) {
-    GPid pid = 0;
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, portal.program, nullptr, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD),
-                       nullptr, nullptr, &pid, &error)) {
-        std::fprintf(stderr, "fake portal: cannot start %s: %s\n", portal.program[0], error->message);
-        std::exit(1);
-    }
-    g_child_watch_add(pid, on_program_exit, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,20 +76,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     portal.values = {{"color-scheme", argv[1]}, {"contrast", argv[2]}};
-    portal.program = argv + 4;
-    portal.loop = g_main_loop_new(nullptr, FALSE);
     portal.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (portal.bus == nullptr) {
         std::fprintf(stderr, "fake portal: no session bus\n");
         return 1;
     }
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(portal.bus, object_path, node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
-    g_bus_own_name_on_connection(portal.bus, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                 on_name_acquired, nullptr, nullptr, nullptr);
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, nullptr);
-    g_main_loop_run(portal.loop);
-    return portal.exit_status;
+    static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
+    return stand_in::serve_and_run(portal.bus, introspection, object_path, vtable, "org.freedesktop.portal.Desktop",
+                                   argv + 4);
 }

@@ -4,7 +4,7 @@
 // automation, each finished page load, and the result of the script in TARION2_PROBE_SCRIPT,
 // which it runs in the page after every load as the body of an async function, every text the page posts to
 // window.webkit.messageHandlers.tarion2Probe, and the texts of the notices shown over the page
-// with each one's buttons and where they are on the screen, when a notice goes away, each
+// with where each one and its buttons are on the screen, when a notice goes away, each
 // open dialog with its filters, when it can take keys, what is typed into its location entry
 // and what it would open, and the title and text of every other dialog. On SIGUSR2 it says
 // "answer N" from the main loop: a test sees that the window answers while the program waits
@@ -116,9 +116,25 @@ GtkWidget* first_label(GtkWidget* widget) {
     return found;
 }
 
-// "notice-button <label or tooltip> <x> <y> <width> <height>" for each button shown in the
-// notice, once it has its place on the screen.
+// Where `widget` is on the screen: "<x> <y> <width> <height>".
+std::string screen_box(GtkWidget* widget) {
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), &x, &y);
+    int in_x = 0;
+    int in_y = 0;
+    gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &in_x, &in_y);
+    return std::to_string(x + in_x) + " " + std::to_string(y + in_y) + " " +
+           std::to_string(gtk_widget_get_allocated_width(widget)) + " " +
+           std::to_string(gtk_widget_get_allocated_height(widget));
+}
+
+// "notice-at <x> <y> <width> <height>" for the notice, then "notice-button <label or tooltip>
+// <x> <y> <width> <height>" for each button shown in it, once it has its place on the screen.
 void report_notice_buttons(GtkWidget* notice) {
+    if (gtk_widget_get_mapped(notice)) {
+        report("notice-at " + screen_box(notice));
+    }
     GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(notice))));
     for (GList* child = children; child != nullptr; child = child->next) {
         GtkWidget* button = GTK_WIDGET(child->data);
@@ -127,16 +143,8 @@ void report_notice_buttons(GtkWidget* notice) {
         }
         const char* label = gtk_button_get_label(GTK_BUTTON(button));
         gchar* tooltip = gtk_widget_get_tooltip_text(button);
-        int x = 0;
-        int y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(button)), &x, &y);
-        int in_x = 0;
-        int in_y = 0;
-        gtk_widget_translate_coordinates(button, gtk_widget_get_toplevel(button), 0, 0, &in_x, &in_y);
         report("notice-button " + std::string(label != nullptr ? label : (tooltip != nullptr ? tooltip : "")) + " " +
-               std::to_string(x + in_x) + " " + std::to_string(y + in_y) + " " +
-               std::to_string(gtk_widget_get_allocated_width(button)) + " " +
-               std::to_string(gtk_widget_get_allocated_height(button)));
+               screen_box(button));
         g_free(tooltip);
     }
     g_list_free(children);

@@ -5,13 +5,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
 using tarion2::platform::gtk::in_background;
+using tarion2::platform::gtk::Step;
+using tarion2::platform::gtk::wait_for_background_work;
 
 #if !defined(__SANITIZE_ADDRESS__)
 // The address space this process takes now, in bytes.
@@ -40,6 +46,26 @@ TEST(InBackground, SaysSoWhenNoThreadCanStartAndReleasesWhatTheWorkOwned) {
 #else
     EXPECT_EXIT(start_without_room(), testing::ExitedWithCode(0), "cannot start background work");
 #endif
+}
+
+// The program's end: a save taking its name is waited for, however long it takes; work stalled
+// on a disk that only tidies is waited for no longer than the bound, and ends with the process.
+[[noreturn]] void end_during_background_work() {
+    static std::promise<void> never; // a share whose server is gone
+    (void)in_background([] { never.get_future().wait(); }, [] {});
+    static std::atomic<bool> named{false};
+    (void)in_background(
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            named = true;
+        },
+        [] {}, Step::takes_a_name);
+    wait_for_background_work(std::chrono::milliseconds(100));
+    std::_Exit(named ? 0 : 1);
+}
+
+TEST(InBackground, TheEndWaitsForASaveTakingItsNameButNotForeverForAStalledTidyUp) {
+    EXPECT_EXIT(end_during_background_work(), testing::ExitedWithCode(0), "still wait on a disk");
 }
 
 } // namespace

@@ -19,7 +19,7 @@ void start_session(WebKitWebContext*, WebKitAutomationSession* session, gpointer
     const GlibPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
     webkit_application_info_set_name(info.get(), std::string(identity::name).c_str());
     webkit_automation_session_set_application_info(session, info.get());
-    g_signal_connect(session, "create-web-view", G_CALLBACK(offer_view), view);
+    g_signal_connect_object(session, "create-web-view", G_CALLBACK(offer_view), view, GConnectFlags{});
 }
 
 void report_ended_process(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -32,7 +32,8 @@ void report_ended_process(WebKitWebView*, WebKitWebProcessTerminationReason reas
 
 void accept_automation(WebKitWebContext* context, WebKitWebView* view) {
     webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect(context, "automation-started", G_CALLBACK(start_session), view);
+    // The context may outlive the view: the handlers go with the view.
+    g_signal_connect_object(context, "automation-started", G_CALLBACK(start_session), view, GConnectFlags{});
     // A driven session ends when the page's process does; say why, for the test's log.
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(report_ended_process), nullptr);
 }

@@ -4,9 +4,6 @@
 #include "../gobject_ptr.hpp"
 #include "../in_background.hpp"
 #include "../interrupted_saves.hpp"
-#include "notice_texts.hpp"
-#include "save_and_close.hpp"
-#include "saves_on_close.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +18,7 @@ namespace tarion2::platform::gtk::webkit {
 
 namespace {
 
-using Save = SaveAndClose::Save;
+using Save = Downloads::Save;
 using DownloadRef = GObjectPtr<WebKitDownload>;
 
 // The configured Downloads folder, or the usual one when none is configured; both are
@@ -105,46 +102,26 @@ struct Transfer {
     std::uint64_t expected_size = 0;
     std::optional<PartFile> part; // from ready to being written, named or removed
     std::string uri;              // the part file's
-    std::filesystem::path saved;  // where it went
 };
 
-// One window's saves: the core's save-and-close policy fed what the engine's downloads, the
-// background work, the window and its timer do, and its answers carried out.
-class Saves : public std::enable_shared_from_this<Saves> {
+// One window's saves: what the engine's downloads and the background work do is fed to the
+// window's policies, and the steps they decide are carried out here.
+class Saves final : public Downloads, public std::enable_shared_from_this<Saves> {
 public:
-    Saves(GtkWindow* window, Notice& notice)
-        : notice_(notice), window_(window, [this] { carry_out(policy_.close_requested()); }) {}
+    explicit Saves(EditorWindow& window) : window_(window) {}
 
-    Save start(WebKitDownload* download) {
-        auto started = policy_.started();
-        transfers_.try_emplace(started.save, download);
-        carry_out(started.actions);
-        return started.save;
-    }
+    void started(WebKitDownload* download) override;
     Transfer* find(Save save) {
         const auto found = transfers_.find(save);
         return found != transfers_.end() ? &found->second : nullptr;
     }
-    SaveAndClose& policy() { return policy_; }
-
-    // The written part file, handed to the work that names or removes it.
-    static PartFile take_part(Transfer* transfer) {
-        PartFile part = std::move(*transfer->part);
-        transfer->part.reset();
-        return part;
-    }
-
-    void carry_out(const SaveAndClose::Actions& actions) {
-        for (const auto& action : actions) {
-            std::visit(*this, action);
-        }
-    }
+    EditorWindow& window() { return window_; }
 
     // Runs `work` off the main thread and feeds its result to `done` if the window is still
     // there, holding the save's download meanwhile, so the engine's letting go of it comes
     // after. A save whose work cannot start is reported as failed, never thrown out of a handler.
     template <typename Work, typename Done>
-    void in_background_for(Save save, Work work, Done done) {
+    void in_background_for(Save save, Work work, Done done, Step step = Step::tidies) {
         Transfer* transfer = find(save);
         auto then = [weak = weak_from_this(), kept = transfer ? transfer->download.get() : DownloadRef(),
                      done = std::move(done)](auto&&... result) {
@@ -152,13 +129,13 @@ public:
                 done(*saves, std::forward<decltype(result)>(result)...);
             }
         };
-        if (!in_background(std::move(work), std::move(then))) {
-            carry_out(policy_.background_unavailable(save));
+        if (!in_background(std::move(work), std::move(then), step)) {
+            window_.background_unavailable(save);
         }
     }
 
-    // The policy names only saves it knows, whose transfers are here until the engine lets go.
-    void operator()(const SaveAndClose::WriteTo& write) {
+    // The policies name only saves they know, whose transfers are here until the engine lets go.
+    void carry_out(const SaveAndClose::WriteTo& write) override {
         Transfer* transfer = find(write.save);
         if (const auto download = transfer ? transfer->download.get() : DownloadRef()) {
             webkit_download_set_allow_overwrite(download.get(), TRUE); // the part file is ours
@@ -166,13 +143,14 @@ public:
             g_debug("download %s is written to %s", transfer->name.c_str(), transfer->uri.c_str());
         }
     }
-    void operator()(const SaveAndClose::Cancel& cancel) {
+    void carry_out(const SaveAndClose::Cancel& cancel) override {
         Transfer* transfer = find(cancel.save);
         if (const auto download = transfer ? transfer->download.get() : DownloadRef()) {
+            g_debug("download %s is cancelled", transfer->name.c_str());
             webkit_download_cancel(download.get());
         }
     }
-    void operator()(const SaveAndClose::DiscardPart& discard) {
+    void carry_out(const SaveAndClose::DiscardPart& discard) override {
         Transfer* transfer = find(discard.save);
         if (transfer == nullptr || !transfer->part) {
             return;
@@ -187,7 +165,7 @@ public:
             [] {});
         transfer->part.reset();
     }
-    void operator()(const SaveAndClose::Publish& publish) {
+    void carry_out(const SaveAndClose::Publish& publish) override {
         Transfer* transfer = find(publish.save);
         in_background_for(
             publish.save,
@@ -195,17 +173,20 @@ public:
                 return written.publish(name, name_on_disk, warn_in_log);
             },
             [save = publish.save](Saves& saves, Expected<std::filesystem::path> saved) {
-                Transfer* named = saves.find(save);
+                const Transfer* named = saves.find(save);
                 if (saved) {
-                    named->saved = saved.value();
-                    g_debug("download %s saved as %s", named->name.c_str(), named->saved.c_str());
+                    g_debug("download %s saved as %s", named->name.c_str(), saved.value().c_str());
+                    saves.saved_in_.insert_or_assign(save, saved.value().parent_path());
+                    const GCharPtr shown(g_filename_display_name(saved.value().c_str()));
+                    saves.window_.describe_save(save, named->name, shown.get());
                 } else {
                     g_warning("download of %s failed: %s", named->name.c_str(), saved.error().message.c_str());
                 }
-                saves.carry_out(saves.policy_.published(save, saved.has_value()));
-            });
+                saves.window_.published(save, saved.has_value());
+            },
+            Step::takes_a_name);
     }
-    void operator()(const SaveAndClose::CheckRoom& check) {
+    void carry_out(const SaveAndClose::CheckRoom& check) override {
         Transfer* transfer = find(check.save);
         in_background_for(
             check.save,
@@ -214,49 +195,31 @@ public:
                 written.discard();
                 return has_room(folder, size);
             },
-            [save = check.save](Saves& saves, bool room) { saves.carry_out(saves.policy_.room_checked(save, room)); });
+            [save = check.save](Saves& saves, bool room) { saves.window_.room_checked(save, room); });
     }
-    void operator()(const SaveAndClose::TellSaved& told) {
-        if (const Transfer* transfer = find(told.save)) {
-            notice_.show_saved(transfer->saved.string());
-        }
+
+    [[nodiscard]] std::optional<std::filesystem::path> folder_of(Save save) const override {
+        const auto found = saved_in_.find(save);
+        return found != saved_in_.end() ? std::optional(found->second) : std::nullopt;
     }
-    void operator()(const SaveAndClose::TellFailed& told) {
-        const Transfer* transfer = find(told.save);
-        const std::string name = transfer ? transfer->name : std::string();
-        g_warning("download of %s not saved: %s", name.c_str(), SaveAndClose::text(told.why));
-        notice_.show_failed(name, SaveAndClose::text(told.why));
-    }
-    void operator()(const SaveAndClose::TellCancelled& told) {
-        const Transfer* transfer = find(told.save);
-        notice_.show_problem(std::string(notice_texts::save_cancelled) + (transfer ? transfer->name : std::string()));
-    }
-    void operator()(const SaveAndClose::TellStillRunning&) { notice_.show_problem(notice_texts::saves_still_running); }
-    // Only saves the engine writes by itself run again or pause; WebKit's never do.
-    void operator()(const SaveAndClose::WithdrawTold&) {}
-    void operator()(const SaveAndClose::TellPaused&) {}
-    // This backend does not hold the desktop's session: a logout ends the program and its saves.
-    void operator()(const SaveAndClose::BlockSessionEnd&) { g_debug("a save runs"); }
-    void operator()(const SaveAndClose::AllowSessionEnd&) { g_debug("no save runs"); }
-    void operator()(const SaveAndClose::HideWindow&) { window_.hide(); }
-    void operator()(const SaveAndClose::ShowWindow&) { window_.show(); }
-    void operator()(const SaveAndClose::CloseWindow&) { window_.close(); }
-    void operator()(const SaveAndClose::StartCloseTimer& start) {
-        window_.start_timer(start.after, [this] { carry_out(policy_.close_timer_expired()); });
-    }
-    void operator()(const SaveAndClose::StopCloseTimer&) { window_.stop_timer(); }
 
     // The engine dropped the download: told if it was never told, then forgotten.
     void let_go(Save save) {
-        carry_out(policy_.engine_let_go(save));
+        window_.engine_let_go(save);
         transfers_.erase(save);
     }
 
 private:
-    Notice& notice_;
-    SaveAndClose policy_;
+    // The written part file, handed to the work that names or removes it.
+    static PartFile take_part(Transfer* transfer) {
+        PartFile part = std::move(*transfer->part);
+        transfer->part.reset();
+        return part;
+    }
+
+    EditorWindow& window_;
     std::map<Save, Transfer> transfers_;
-    WindowWhileSaving window_;
+    std::map<Save, std::filesystem::path> saved_in_; // for "open folder", after the engine let go
 };
 
 // What each of the engine's download objects carries: its save, in the window it came from.
@@ -286,6 +249,7 @@ gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gp
     }
     transfer->name = suggested;
     transfer->expected_size = expected_size(download);
+    saves->window().describe_save(link.save, transfer->name);
     g_debug("download %s: preparing its part file", suggested);
     saves->in_background_for(
         link.save,
@@ -306,7 +270,7 @@ gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gp
                     refused = SaveAndClose::Failure::not_written;
                 }
             }
-            window_saves.carry_out(window_saves.policy().part_ready(save, refused));
+            window_saves.window().part_ready(save, refused);
         });
     return TRUE;
 }
@@ -315,20 +279,22 @@ void failed(WebKitDownload*, GError* error, gpointer link_pointer) {
     const auto& link = *static_cast<const Link*>(link_pointer);
     if (const auto saves = link.saves.lock()) {
         g_debug("the engine reports download %u failed: %s", link.save, error->message);
-        saves->carry_out(saves->policy().engine_failed(link.save));
+        saves->window().engine_failed(link.save);
     }
 }
 
 void finished(WebKitDownload*, gpointer link_pointer) {
     const auto& link = *static_cast<const Link*>(link_pointer);
     if (const auto saves = link.saves.lock()) {
-        saves->carry_out(saves->policy().engine_finished(link.save));
+        saves->window().engine_finished(link.save);
     }
 }
 
-void download_started(WebKitWebContext*, WebKitDownload* download, gpointer saves_pointer) {
-    auto& saves = *static_cast<std::shared_ptr<Saves>*>(saves_pointer);
-    auto* link = keep_with(download, "tarion2-save", std::make_unique<Link>(saves, saves->start(download)));
+void Saves::started(WebKitDownload* download) {
+    const Save save = window_.save_started();
+    transfers_.try_emplace(save, download);
+    // Its handlers' data goes with the download.
+    auto* link = keep_with(download, "tarion2-save", std::make_unique<Link>(weak_from_this(), save));
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), link);
     g_signal_connect(download, "failed", G_CALLBACK(failed), link);
     g_signal_connect(download, "finished", G_CALLBACK(finished), link);
@@ -336,14 +302,12 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer save
 
 } // namespace
 
-void handle_downloads(const WebViewParts& parts, Notice& notice) {
-    auto* saves = keep_with(parts.window, "tarion2-saves",
-                            std::make_unique<std::shared_ptr<Saves>>(std::make_shared<Saves>(parts.window, notice)));
-    g_signal_connect(webkit_web_view_get_context(parts.view), "download-started", G_CALLBACK(download_started), saves);
+std::shared_ptr<Downloads> handle_downloads(EditorWindow& window) {
     // Saves a crash interrupted while they took their name are finished at start.
     for (auto& folder : download_folders()) {
         (void)in_background([path = std::move(folder.path)] { tidy_up(path); }, [] {});
     }
+    return std::make_shared<Saves>(window);
 }
 
 } // namespace tarion2::platform::gtk::webkit

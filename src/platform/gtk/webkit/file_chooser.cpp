@@ -79,7 +79,7 @@ bool open_dialog_shown(GtkWindow* window) {
 }
 
 void handle_file_choosers(const WebViewParts& parts) {
-    g_signal_connect(parts.view, "run-file-chooser", G_CALLBACK(run_file_chooser), parts.window);
+    g_signal_connect_object(parts.view, "run-file-chooser", G_CALLBACK(run_file_chooser), parts.window, GConnectFlags{});
 }
 
 } // namespace tarion2::platform::gtk::webkit

@@ -85,7 +85,23 @@ GdkDragAction accepted_action(GdkDragContext* context) {
                                                                           : gdk_drag_context_get_suggested_action(context);
 }
 
-gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time, gpointer state_pointer) {
+// Where a point of `widget` (the web view, or one over it) is on the page.
+struct PagePoint {
+    int x;
+    int y;
+};
+PagePoint on_page(GtkWidget* widget, const DropState& state, int x, int y) {
+    PagePoint point{x, y};
+    if (widget != GTK_WIDGET(state.view)) {
+        gtk_widget_translate_coordinates(widget, GTK_WIDGET(state.view), x, y, &point.x, &point.y);
+    }
+    return point;
+}
+
+// The handlers below are connected to the web view and to the widgets over it, which pass
+// what is dropped on them to the page at the same place.
+
+gboolean drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return FALSE;
     }
@@ -101,24 +117,26 @@ gboolean drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, g
         return TRUE;
     }
     state->refusing = false;
+    const auto at = on_page(widget, *state, x, y);
     // The source waits for this answer before it reports the next position.
-    run_step(WEBKIT_WEB_VIEW(view), step_arguments("over", x, y),
+    run_step(state->view, step_arguments("over", at.x, at.y),
              [context = GObjectPtr<GdkDragContext>(GDK_DRAG_CONTEXT(g_object_ref(context))), time](bool accepted) {
                  gdk_drag_status(context.get(), accepted ? accepted_action(context.get()) : GdkDragAction(0), time);
              });
     return TRUE;
 }
 
-void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_pointer) {
+void drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return;
     }
-    g_signal_stop_emission_by_name(view, "drag-leave");
+    g_signal_stop_emission_by_name(widget, "drag-leave");
     auto* state = static_cast<DropState*>(state_pointer);
     state->cancel_pending_leave();
     if (std::exchange(state->refusing, false)) {
         return; // the page never saw the drag
     }
+    // Also when the drag only moves between the page and a widget over it.
     state->pending_leave = g_idle_add(+[](gpointer left) {
         auto* leaving = static_cast<DropState*>(left);
         leaving->pending_leave = 0;
@@ -127,7 +145,7 @@ void drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer state_
     }, state);
 }
 
-gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer state_pointer) {
+gboolean drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return FALSE;
     }
@@ -137,17 +155,17 @@ gboolean drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint t
         gtk_drag_finish(context, FALSE, FALSE, time);
         return TRUE;
     }
-    // GTK hands the drop's position on with the data.
-    gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    // GTK hands the drop's position on with the data, to the widget that asks for it.
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
     return TRUE;
 }
 
-void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
+void drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
                         guint time, gpointer state_pointer) {
     if (!is_file_drag(context)) {
         return;
     }
-    g_signal_stop_emission_by_name(view, "drag-data-received");
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
 
     // Only local files are passed on.
     auto* state = static_cast<DropState*>(state_pointer);
@@ -161,11 +179,19 @@ void drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y
     }
     gtk_drag_finish(context, TRUE, FALSE, time);
 
-    g_debug("dropped at %d, %d: %zu file(s)", x, y, state->dropped.size());
-    run_step(WEBKIT_WEB_VIEW(view), step_arguments("drop", x, y, state->dropped.size()), [state](bool taken) {
+    const auto at = on_page(widget, *state, x, y);
+    g_debug("dropped at %d, %d: %zu file(s)", at.x, at.y, state->dropped.size());
+    run_step(state->view, step_arguments("drop", at.x, at.y, state->dropped.size()), [state](bool taken) {
         state->dropped.clear(); // whether or not the script's chooser came for them
         g_debug("the page %s the drop", taken ? "took" : "did not take");
     });
+}
+
+void connect_drop_handlers(GtkWidget* widget, DropState* state) {
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(drag_motion), state);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(drag_leave), state);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(drag_drop), state);
+    g_signal_connect(widget, "drag-data-received", G_CALLBACK(drag_data_received), state);
 }
 
 bool is_drop_input(WebKitFileChooserRequest* request) {
@@ -202,16 +228,32 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     return FALSE;
 }
 
+constexpr const char* drop_state_key = "tarion2-drop-state";
+
+// Shared by the web view and the widgets over it, each handler's data kept with its widget.
+using SharedDropState = std::shared_ptr<DropState>;
+
+DropState* keep_drop_state(GtkWidget* widget, SharedDropState state) {
+    return keep_with(widget, drop_state_key, std::make_unique<SharedDropState>(std::move(state)))->get();
+}
+
 } // namespace
 
 void handle_file_drops(const WebViewParts& parts) {
-    auto* state = keep_with(parts.view, "tarion2-drop-state", std::make_unique<DropState>(parts.view, parts.window));
-    g_signal_connect(parts.view, "drag-motion", G_CALLBACK(drag_motion), state);
-    g_signal_connect(parts.view, "drag-leave", G_CALLBACK(drag_leave), state);
-    g_signal_connect(parts.view, "drag-drop", G_CALLBACK(drag_drop), state);
-    g_signal_connect(parts.view, "drag-data-received", G_CALLBACK(drag_data_received), state);
+    auto* state = keep_drop_state(GTK_WIDGET(parts.view), std::make_shared<DropState>(parts.view, parts.window));
+    connect_drop_handlers(GTK_WIDGET(parts.view), state);
     g_signal_connect(parts.view, "run-file-chooser", G_CALLBACK(give_dropped_files), state);
     g_signal_connect(parts.view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+}
+
+void pass_file_drops_to_page(GtkWidget* over, WebKitWebView* view) {
+    const auto* shared = static_cast<SharedDropState*>(g_object_get_data(G_OBJECT(view), drop_state_key));
+    if (shared == nullptr) {
+        return;
+    }
+    GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_dest_set(over, GtkDestDefaults(0), &uri_list, 1, GDK_ACTION_COPY);
+    connect_drop_handlers(over, keep_drop_state(over, *shared));
 }
 
 } // namespace tarion2::platform::gtk::webkit

@@ -10,4 +10,8 @@ namespace tarion2::platform::gtk::webkit {
 // before handle_file_choosers: the drop's own chooser request must not open the dialog.
 void handle_file_drops(const WebViewParts& parts);
 
+// Files dropped on `over`, a widget that lies over the page (the notices), reach the page as
+// dropped on it at the same place. After handle_file_drops.
+void pass_file_drops_to_page(GtkWidget* over, WebKitWebView* view);
+
 } // namespace tarion2::platform::gtk::webkit

@@ -42,33 +42,38 @@ FindBar::FindBar(const WebViewParts& parts)
     gtk_overlay_add_overlay(parts.overlay, bar_);
     gtk_widget_show(entry_);
 
+    // The bar, its entry, the view and its find controller go at different moments: each
+    // handler goes with the object it acts on.
     WebKitWebView* view = view_;
-    g_signal_connect(entry_, "search-changed", G_CALLBACK(search), view);
-    g_signal_connect_swapped(entry_, "activate", G_CALLBACK(webkit_find_controller_search_next), finder(view));
-    g_signal_connect_swapped(entry_, "next-match", G_CALLBACK(webkit_find_controller_search_next), finder(view));
-    g_signal_connect_swapped(entry_, "previous-match", G_CALLBACK(webkit_find_controller_search_previous), finder(view));
-    g_signal_connect(finder(view), "found-text",
-                     G_CALLBACK(+[](WebKitFindController*, guint, gpointer entry) {
-                         show_match_state(GTK_WIDGET(entry), true);
-                     }),
-                     entry_);
-    g_signal_connect(finder(view), "failed-to-find-text",
-                     G_CALLBACK(+[](WebKitFindController*, gpointer entry) {
-                         show_match_state(GTK_WIDGET(entry), false);
-                     }),
-                     entry_);
+    g_signal_connect_object(entry_, "search-changed", G_CALLBACK(search), view, GConnectFlags{});
+    g_signal_connect_object(entry_, "activate", G_CALLBACK(webkit_find_controller_search_next), finder(view),
+                            G_CONNECT_SWAPPED);
+    g_signal_connect_object(entry_, "next-match", G_CALLBACK(webkit_find_controller_search_next), finder(view),
+                            G_CONNECT_SWAPPED);
+    g_signal_connect_object(entry_, "previous-match", G_CALLBACK(webkit_find_controller_search_previous), finder(view),
+                            G_CONNECT_SWAPPED);
+    g_signal_connect_object(finder(view), "found-text",
+                            G_CALLBACK(+[](WebKitFindController*, guint, gpointer entry) {
+                                show_match_state(GTK_WIDGET(entry), true);
+                            }),
+                            entry_, GConnectFlags{});
+    g_signal_connect_object(finder(view), "failed-to-find-text",
+                            G_CALLBACK(+[](WebKitFindController*, gpointer entry) {
+                                show_match_state(GTK_WIDGET(entry), false);
+                            }),
+                            entry_, GConnectFlags{});
     // Closing the bar (Esc or its close button) clears the highlights and returns to the page.
     // The bar is hidden outright: over the web view, its closing animation leaves a grey
     // patch behind.
-    g_signal_connect(bar_, "notify::search-mode-enabled",
-                     G_CALLBACK(+[](GtkSearchBar* bar, GParamSpec*, gpointer page) {
-                         if (!gtk_search_bar_get_search_mode(bar)) {
-                             gtk_widget_hide(GTK_WIDGET(bar));
-                             webkit_find_controller_search_finish(finder(page));
-                             gtk_widget_grab_focus(GTK_WIDGET(page));
-                         }
-                     }),
-                     view);
+    g_signal_connect_object(bar_, "notify::search-mode-enabled",
+                            G_CALLBACK(+[](GtkSearchBar* bar, GParamSpec*, gpointer page) {
+                                if (!gtk_search_bar_get_search_mode(bar)) {
+                                    gtk_widget_hide(GTK_WIDGET(bar));
+                                    webkit_find_controller_search_finish(finder(page));
+                                    gtk_widget_grab_focus(GTK_WIDGET(page));
+                                }
+                            }),
+                            view, GConnectFlags{});
 }
 
 void FindBar::open() {

@@ -1,44 +1,47 @@
 #pragma once
 
 #include "notice_list.hpp"
-#include "page_session.hpp"
+#include "timer.hpp"
 #include "web_view.hpp"
 
+#include <filesystem>
 #include <functional>
-#include <string>
+#include <map>
 
 namespace tarion2::platform::gtk::webkit {
 
-// The window's notice area: small notices over the top of the page that tell where a
-// download went, that it failed, or what became of the page itself. They take no space from
-// the page and stack, newest at the bottom, so one never hides another: a failure stays
-// until it is closed, and a saved file's notice goes away by itself. The page session's
-// notices come with the buttons the session gives them and go when it says so.
-class Notice {
+// The window's notice area: the window's notice list drawn over the top of the page, each
+// notice with its buttons, stacked newest at the bottom, so none hides another. It takes no
+// space from the page, and files dropped on it reach the page as dropped on the page.
+class NoticeArea {
 public:
-    using Chosen = std::function<void(PageSession::Notice, PageSession::Button)>;
+    // Where the notices send what the player did and that a notice's time is over.
+    struct Player {
+        std::function<void(NoticeList::Id, NoticeList::Button)> chose;
+        std::function<void(NoticeList::Id)> went_by_itself;
+    };
 
-    explicit Notice(const WebViewParts& parts);
-    Notice(const Notice&) = delete;
-    Notice& operator=(const Notice&) = delete;
+    NoticeArea(const WebViewParts& parts, Player player);
+    NoticeArea(const NoticeArea&) = delete;
+    NoticeArea& operator=(const NoticeArea&) = delete;
 
-    void show_saved(const std::string& path);
-    // `name` as the page gave it (UTF-8); `reason` one of the core's texts.
-    void show_failed(const std::string& name, const char* reason);
-    // Any other word on the saves (UTF-8), shown until closed.
-    void show_problem(const std::string& text);
-    void show_page_notice(PageSession::Notice notice);
-    void hide_page_notice(PageSession::Notice notice);
-    // Where the page session's notices send their buttons.
-    void on_chosen(Chosen chosen) { chosen_ = std::move(chosen); }
+    // Below the others; one that goes by itself goes to `went_by_itself` once its time is over.
+    void show(const NoticeList::Notice& notice);
+    void hide(NoticeList::Id id);
 
 private:
-    struct Shown;
-    // Built, without buttons and not yet shown.
-    Shown* show(const std::string& text, bool failed);
-    GtkWidget* stack_; // the notices shown
-    NoticeList page_notices_; // the page session's, as the core words them
-    Chosen chosen_;
+    struct Shown {
+        GtkWidget* frame;
+        Timer timer; // while it goes by itself
+    };
+    GtkWidget* stack_;
+    Player player_;
+    std::map<NoticeList::Id, Shown> shown_;
 };
+
+// Opens `folder` in the desktop's file manager, launched off the main thread, so a share that
+// stopped answering holds up only the launch; `done(opened)` is called once it is over, from
+// the main loop. `launched_from` is a widget on the display the file manager opens on.
+void open_folder(GtkWidget* launched_from, const std::filesystem::path& folder, std::function<void(bool)> done);
 
 } // namespace tarion2::platform::gtk::webkit

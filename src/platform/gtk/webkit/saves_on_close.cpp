@@ -6,14 +6,11 @@ namespace tarion2::platform::gtk::webkit {
 
 WindowWhileSaving::WindowWhileSaving(GtkWindow* window, std::function<void()> close_requested)
     : window_(window), close_requested_(std::move(close_requested)) {
+    // The handler goes with the window, and this object with it.
     g_signal_connect_swapped(window, "delete-event", G_CALLBACK(+[](WindowWhileSaving* self) -> gboolean {
         self->close_requested_();
-        return TRUE; // closed, if at all, by close()
+        return TRUE; // closed, if at all, once the policy says so
     }), this);
-}
-
-WindowWhileSaving::~WindowWhileSaving() {
-    stop_timer();
 }
 
 void WindowWhileSaving::hide() {
@@ -23,33 +20,9 @@ void WindowWhileSaving::hide() {
 
 void WindowWhileSaving::show() {
     g_debug("the window is shown again");
+    // GTK maps a window hidden while minimised minimised again.
+    gtk_window_deiconify(window_);
     gtk_window_present(window_);
-}
-
-void WindowWhileSaving::close() {
-    // Destroying the window deletes this object: first leave the handler that called us.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer window) {
-        gtk_widget_destroy(GTK_WIDGET(window));
-        return G_SOURCE_REMOVE;
-    }, g_object_ref(window_), g_object_unref);
-}
-
-void WindowWhileSaving::start_timer(std::chrono::seconds after, std::function<void()> expired) {
-    stop_timer();
-    expired_ = std::move(expired);
-    timer_ = g_timeout_add_seconds(static_cast<guint>(after.count()), +[](gpointer self_pointer) {
-        auto& self = *static_cast<WindowWhileSaving*>(self_pointer);
-        self.timer_ = 0;
-        self.expired_();
-        return G_SOURCE_REMOVE;
-    }, this);
-}
-
-void WindowWhileSaving::stop_timer() {
-    if (timer_ != 0) {
-        g_source_remove(timer_);
-        timer_ = 0;
-    }
 }
 
 } // namespace tarion2::platform::gtk::webkit

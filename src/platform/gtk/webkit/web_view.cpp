@@ -66,7 +66,7 @@ WebViewParts create_web_view(GtkWindow* window, const char* data_dir) {
                      }),
                      nullptr);
     // Closed as the user closes it, so saves being written end first.
-    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window);
+    g_signal_connect_object(view, "close", G_CALLBACK(gtk_window_close), window, G_CONNECT_SWAPPED);
     // Start-up milestones for the debug log; nothing is connected unless it is on.
     if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, G_LOG_DOMAIN)) {
         g_signal_connect(view, "load-changed", G_CALLBACK(log_load_step), nullptr);
