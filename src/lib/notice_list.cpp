@@ -94,7 +94,7 @@ NoticeList::Actions NoticeList::add(Kind kind, std::string detail, const char* r
     }
     shown_.push_back(std::move(notice));
     Actions actions;
-    actions.push_back(Show{shown_.back()});
+    actions.emplace_back(std::in_place_type<Show>, Show{shown_.back()});
     return actions;
 }
 
@@ -102,7 +102,7 @@ NoticeList::Actions NoticeList::remove(Kind kind, std::optional<unsigned> save) 
     Actions actions;
     for (auto at = shown_.begin(); at != shown_.end();) {
         if (at->kind == kind && (!save || at->save == save)) {
-            actions.push_back(Hide{at->id});
+            actions.emplace_back(std::in_place_type<Hide>, Hide{at->id});
             at = shown_.erase(at);
         } else {
             ++at;
